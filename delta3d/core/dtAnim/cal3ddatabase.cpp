@@ -1,0 +1,165 @@
+#include <dtAnim/cal3ddatabase.h>
+
+#include <dtAnim/characterfilehandler.h>
+#include <dtUtil/fileutils.h>
+#include <dtUtil/log.h>
+
+#include <cal3d/cal3d.h>
+
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <memory>
+
+namespace dtAnim
+{
+   namespace
+   {
+      const char* const LOG_SOURCE = "dtAnim::Cal3DDatabase::Load";
+
+      std::string DirectoryOf(const std::string& path)
+      {
+         const std::string::size_type slash = path.find_last_of('/');
+         return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+      }
+
+      std::string Resolve(const std::string& directory, const std::string& fileName)
+      {
+         return !fileName.empty() && fileName[0] == '/' ? fileName : directory + fileName;
+      }
+
+      bool Fail(const std::string& what, const std::string& path, const std::string& reason)
+      {
+         dtUtil::Log::GetInstance().LogMessage(LOG_SOURCE, __LINE__,
+            "Could not load " + what + " \"" + path + "\": " + reason, dtUtil::Log::LOG_ERROR);
+         return false;
+      }
+
+      bool FailCal3D(const std::string& what, const std::string& path)
+      {
+         return Fail(what, path, CalError::getLastErrorDescription());
+      }
+
+      /// Name under which a part is registered: its attribute, else the file's stem.
+      std::string PartName(const CharacterFileHandler::Item& item)
+      {
+         if (!item.name.empty())
+         {
+            return item.name;
+         }
+         const std::string::size_type slash = item.fileName.find_last_of('/');
+         const std::string file = slash == std::string::npos ? item.fileName : item.fileName.substr(slash + 1);
+         return file.substr(0, file.find_last_of('.'));
+      }
+
+      /// Loads a mesh or material and adds it under its name; -1 on failure.
+      /// Parts are added directly (not through CalCoreModel's named loaders) so
+      /// that two parts of the same name both load, as a character may list them.
+      template <class Part, class LoadFunction, class AddFunction, class NameFunction>
+      int AddPart(const CharacterFileHandler::Item& item, const std::string& directory,
+                  LoadFunction load, AddFunction add, NameFunction addName)
+      {
+         const std::string path = Resolve(directory, item.fileName);
+         cal3d::RefPtr<Part> part = load(path);
+         if (!part)
+         {
+            return -1;
+         }
+         const std::string name = PartName(item);
+         part->setName(name);
+         part->setFilename(path);
+         const int id = add(part.get());
+         if (id >= 0)
+         {
+            addName(name, id);
+         }
+         return id;
+      }
+
+      bool LoadParts(CalCoreModel& core, const CharacterFileHandler& handler, const std::string& directory)
+      {
+         const std::string skeletonPath = Resolve(directory, handler.mSkeletonFile);
+         if (handler.mSkeletonFile.empty() || !core.loadCoreSkeleton(skeletonPath))
+         {
+            return FailCal3D("skeleton", skeletonPath);
+         }
+         for (const CharacterFileHandler::Item& mesh : handler.mMeshes)
+         {
+            const int id = AddPart<CalCoreMesh>(mesh, directory,
+               [](const std::string& path) { return CalLoader::loadCoreMesh(path); },
+               [&core](CalCoreMesh* part) { return core.addCoreMesh(part); },
+               [&core](const std::string& name, int id) { core.addMeshName(name, id); });
+            if (id < 0)
+            {
+               return FailCal3D("mesh", Resolve(directory, mesh.fileName));
+            }
+         }
+         for (const CharacterFileHandler::Item& material : handler.mMaterials)
+         {
+            const int id = AddPart<CalCoreMaterial>(material, directory,
+               [](const std::string& path) { return CalLoader::loadCoreMaterial(path); },
+               [&core](CalCoreMaterial* part) { return core.addCoreMaterial(part); },
+               [&core](const std::string& name, int id) { core.addMaterialName(name, id); });
+            if (id < 0)
+            {
+               return FailCal3D("material", Resolve(directory, material.fileName));
+            }
+            core.createCoreMaterialThread(id);
+            core.setCoreMaterialId(id, 0, id);
+         }
+         for (const CharacterFileHandler::Item& animation : handler.mAnimations)
+         {
+            const std::string path = Resolve(directory, animation.fileName);
+            if (core.loadCoreAnimation(path, PartName(animation)) < 0)
+            {
+               return FailCal3D("animation", path);
+            }
+         }
+         return true;
+      }
+   }
+
+   Cal3DDatabase::Cal3DDatabase()
+   {
+      xercesc::XMLPlatformUtils::Initialize();
+   }
+
+   Cal3DDatabase& Cal3DDatabase::GetInstance()
+   {
+      static dtCore::RefPtr<Cal3DDatabase> instance = new Cal3DDatabase;
+      return *instance;
+   }
+
+   void Cal3DDatabase::Parse(const std::string& filename, CharacterFileHandler& handler) const
+   {
+      std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+      reader->setContentHandler(&handler);
+      reader->setErrorHandler(&handler);
+      reader->parse(filename.c_str());
+   }
+
+   dtCore::RefPtr<Cal3DModelWrapper> Cal3DDatabase::Load(const std::string& filename)
+   {
+      if (!dtUtil::FileUtils::GetInstance().FileExists(filename))
+      {
+         Fail("character file", filename, "no such file");
+         return nullptr;
+      }
+      CharacterFileHandler handler;
+      Parse(filename, handler);
+
+      auto core = std::make_shared<CalCoreModel>(handler.mName.empty() ? filename : handler.mName);
+      if (!LoadParts(*core, handler, DirectoryOf(filename)))
+      {
+         return nullptr;
+      }
+      CalModel* model = new CalModel(core.get());
+      for (int id = 0; id < core->getCoreMeshCount(); ++id)
+      {
+         model->attachMesh(id);
+      }
+      model->setMaterialSet(0);
+      return new Cal3DModelWrapper(model, core);
+   }
+}

@@ -1,0 +1,41 @@
+#ifndef DTANIM_CAL3DDATABASE_H
+#define DTANIM_CAL3DDATABASE_H
+
+#include <dtAnim/cal3dmodelwrapper.h>
+#include <dtCore/refptr.h>
+
+#include <osg/Referenced>
+
+#include <string>
+
+namespace dtAnim
+{
+   class CharacterFileHandler;
+
+   /// Loads character XML files into Cal3D models. Every load reads the files
+   /// anew, so there is no cache to truncate or purge; both calls are kept for
+   /// the callers that clear a database before loading.
+   class Cal3DDatabase : public osg::Referenced
+   {
+   public:
+      static Cal3DDatabase& GetInstance();
+
+      /// Reads the character file and every file it names (relative to the
+      /// character file's directory). Returns a new wrapper with all meshes
+      /// attached and material set 0, or null (with a log line) when a file is
+      /// missing or unreadable. A malformed character XML throws
+      /// xercesc::SAXParseException.
+      dtCore::RefPtr<Cal3DModelWrapper> Load(const std::string& filename);
+
+      void TruncateDatabase() {}
+      void PurgeLoaderCaches() {}
+
+   private:
+      Cal3DDatabase();
+      ~Cal3DDatabase() override = default;
+
+      void Parse(const std::string& filename, CharacterFileHandler& handler) const;
+   };
+}
+
+#endif

@@ -1,0 +1,28 @@
+#ifndef DTUTIL_FILEUTILS_H
+#define DTUTIL_FILEUTILS_H
+
+#include <string>
+
+namespace dtUtil
+{
+   /// File-system queries used by the data paths and the savers.
+   class FileUtils
+   {
+   public:
+      static FileUtils& GetInstance();
+
+      /// The process's working directory, without a trailing separator.
+      std::string CurrentDirectory() const;
+      /// True for an existing regular file (or a link to one).
+      bool FileExists(const std::string& path) const;
+      /// True for an existing directory.
+      bool DirExists(const std::string& path) const;
+      /// Creates the directory and any missing parents; true when it exists afterwards.
+      bool MakeDirectory(const std::string& path) const;
+
+   private:
+      FileUtils() = default;
+   };
+}
+
+#endif

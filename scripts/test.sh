@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs, builds and runs every test. Tests that need OpenGL start their own
+# X server through xvfb-run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+cd build
+ctest --output-on-failure -j"$(nproc)"

@@ -1,0 +1,55 @@
+#ifndef KELVO_PATHS_H
+#define KELVO_PATHS_H
+
+#include <string>
+
+namespace Kelvo
+{
+   /// Every path the system derives from its base directory.
+   struct GlobalPaths
+   {
+      std::string base;
+      std::string trandle;
+      std::string convertedAvatar;
+      std::string pythonConfig;
+      std::string pythonScript;
+      std::string targetModel;
+      std::string jointBone;
+      std::string ramsisBoneRegion;
+      std::string korimoBoneRegion;
+      std::string hsBonesDescription;
+      std::string hsFacesData;
+   };
+
+   /// Computes the paths for a working directory (no trailing separator) and a
+   /// path separator. A directory containing "applications" is a development
+   /// layout: the base ends behind the "Zembrin" directory and the converter lies
+   /// in its bin directory; otherwise everything lies in the working directory.
+   GlobalPaths ComputeGlobalPaths(const std::string& workingDirectory, char separator);
+
+   /// Recomputes every path from the current working directory.
+   void SetGlobalPaths();
+
+   const std::string& GetTrandlePath();
+   const std::string& GetConvertedAvatarPath();
+   const std::string& GetPythonScriptPath();
+   const std::string& GetTargetModelPath();
+   const std::string& GetJointBonePath();
+   const std::string& GetHSBonesDescriptionPath();
+   const std::string& GetHSFacesDataPath();
+   /// Path of the python configuration file ("pyton.exe=" line).
+   const std::string& GetPythonConfigPath();
+
+   /// These two compute all paths first when theirs is still empty: they are
+   /// read by static initialisers before any program code runs.
+   const std::string& GetRamsisBoneRegionPath();
+   const std::string& GetKorimoBoneRegionPath();
+
+   /// Reads the python interpreter's path from the configuration file; true when
+   /// a path was read and names an existing file.
+   bool GetPythonEXEPath(std::string& path);
+   /// Records the python interpreter's path in the configuration file.
+   void SetPythonEXEPath(const std::string& path);
+}
+
+#endif
