@@ -1,0 +1,58 @@
+#ifndef MORVEX_CONVERTERMANAGER_H
+#define MORVEX_CONVERTERMANAGER_H
+
+#include <Morvex/SkeletonRetarget.h>
+
+#include <dtAnim/cal3ddatabase.h>
+#include <dtAnim/cal3dmodelwrapper.h>
+#include <dtCore/refptr.h>
+
+#include <osg/Referenced>
+
+#include <cal3d/coreskeleton.h>
+#include <cal3d/refptr.h>
+
+#include <string>
+
+namespace Ostrel
+{
+   class JointBoneLookup;
+}
+
+namespace Morvex
+{
+   /// Turns a RAMSIS character into a KORIMO character in place: retargets the
+   /// skeleton onto the shipped target character's layout, rebinds the mesh
+   /// influences, rebuilds the model instance and applies the seamless fix.
+   class ConverterManager : public osg::Referenced
+   {
+   public:
+      /// Loads the target character (Kelvo::GetTargetModelPath()).
+      explicit ConverterManager(dtAnim::Cal3DModelWrapper* model);
+      ConverterManager(const ConverterManager& other);
+      ConverterManager& operator=(const ConverterManager& other);
+
+      /// False (model unchanged) when the model or the target character is missing.
+      bool ConvertAvatar();
+
+   protected:
+      virtual ~ConverterManager();
+
+   private:
+      void Init();
+      /// Moves single-influence vertices from their RAMSIS bones to KORIMO bones;
+      /// reads the RAMSIS bone names through the old model instance.
+      void ReassignMeshBones();
+
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
+      std::string mTargetModelPath;
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mInputModel;
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mTargetModel;
+      dtCore::RefPtr<dtAnim::Cal3DDatabase> mDatabase;
+      dtCore::RefPtr<SkeletonRetarget> mRetargeter;
+      cal3d::RefPtr<CalCoreSkeleton> mOutputSkeleton;
+      Ostrel::JointBoneLookup* mJointBoneTable;
+   };
+}
+
+#endif
