@@ -1,0 +1,77 @@
+#ifndef ADAPTORWIDGET_H
+#define ADAPTORWIDGET_H
+
+#include "ApplyOptions.h"
+
+#include <Ostrel/BoneTag.h>
+
+#include <QDockWidget>
+
+#include <map>
+#include <string>
+
+class BoneItemDelegate;
+class BoneTreeModel;
+class QCheckBox;
+class QDoubleSpinBox;
+class QRadioButton;
+class QSlider;
+class QTreeView;
+
+/// The modification panel: height, weight, total and torso volume, torso
+/// region and bone lengths. Apply collects them into one ApplyOptions record.
+class AdaptorWidget : public QDockWidget
+{
+   Q_OBJECT
+
+public:
+   explicit AdaptorWidget(const QString& title, QWidget* parent = nullptr);
+
+signals:
+   void ApplyModifications(ApplyOptions& options);
+
+public slots:
+   void OnNewBoneEntry(Ostrel::BoneGroupMap& boneMap);
+   void OnSetAvatarHeight(QString& height);
+   void OnSetAvatarWeight(QString& weight);
+   void OnClearAdaptorWidget();
+   /// Public so that the main window's Apply action can reach it too.
+   void OnApplyTriggered();
+
+private slots:
+   // The int slots follow the sliders, the double slots the spin boxes.
+   void OnTotalVolumeSBChanged(int value);
+   void OnTotalVolumeSliderChanged(double value);
+   void OnTorsoVolumeSBChanged(int value);
+   void OnTorsoVolumeSliderChanged(double value);
+
+private:
+   QWidget* CreateBodySizeDock();
+   QWidget* CreateBoneDock();
+   QWidget* CreateMiscellaneousDock();
+   void SetUpVolumeControls(QDoubleSpinBox* spinBox, QSlider* slider);
+   Ostrel::TORSO_REGION GetTorsoRegion() const;
+   void CollectBoneLengths();
+
+   ApplyOptions mOptions;
+   QCheckBox* mWeightBox;
+   QDoubleSpinBox* mWeightSpinBox;
+   QCheckBox* mHeightBox;
+   QDoubleSpinBox* mHeightSpinBox;
+   QCheckBox* mTotalBox;
+   QSlider* mTotalSlider;
+   QDoubleSpinBox* mTotalSpinBox;
+   QCheckBox* mTorsoBox;
+   QSlider* mTorsoSlider;
+   QDoubleSpinBox* mTorsoSpinBox;
+   QRadioButton* mTotalButton;
+   QRadioButton* mUpperButton;
+   QRadioButton* mLowerButton;
+   QDockWidget* mBoneDock;
+   BoneTreeModel* mBoneModel;
+   BoneItemDelegate* mBoneDelegate;
+   QTreeView* mBoneView;
+   std::map<std::string, float> mCollectedLengths;
+};
+
+#endif
