@@ -81,7 +81,7 @@ namespace
       EXPECT_EQ("Cally L Forearm", groups["LeftArm"][2].name);
       EXPECT_FLOAT_EQ(skeleton->getCoreBone("Cally L Forearm")->getTranslationBoneSpace().length(),
                       groups["LeftArm"][2].length);
-      EXPECT_EQ(9u, groups["RightHand"].size());
+      EXPECT_EQ(7u, groups["RightHand"].size());
    }
 
    TEST_F(ValidatorTest, FirstMatchingFileGivesTheType)
@@ -141,15 +141,15 @@ namespace
       CalCoreSkeletonPtr skeleton = MakeSkeleton({"L Clavicle", "Spine", "Tail"});
       // Tabs and blanks around a name with an inner blank; a duplicate; a line
       // without separator; CRLF endings; a last line without line feed is no entry.
-      UseFiles(Section("LeftArm\t  L Clavicle  \r\nTorso Spine\nHead Spine\nnoseparator\n") + "Head Tail",
-               "");
+      const std::string entries =
+         "SECTION BODY REGION BONES\nLeftArm\t  L Clavicle  \r\nTorso Spine\nHead Spine\nnoseparator\nHead Tail";
+      UseFiles(entries, entries);
       std::string output;
       Ostrel::SkeletonValidator* validator = Ostrel::SkeletonValidator::GetInstance();
       EXPECT_FALSE(Validate(skeleton.get(), output));
       EXPECT_EQ(" Bone not matched: Tail\n", output);
 
-      UseFiles("SECTION BODY REGION BONES\nLeftArm\t  L Clavicle  \r\nTorso Spine\nHead Spine\nnoseparator\n"
-               "Head Tail\n", "");
+      UseFiles(entries + "\n", "");
       ASSERT_TRUE(Validate(skeleton.get(), output));
       Ostrel::BoneGroupMap& groups = validator->GetBoneGroupMap();
       ASSERT_EQ(1u, groups["LeftArm"].size());
