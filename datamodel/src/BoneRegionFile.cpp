@@ -16,26 +16,6 @@ namespace Ostrel
    {
       const std::string BLANKS = " \t";
 
-      bool StartsWith(const std::string& line, const std::string& prefix)
-      {
-         return line.compare(0, prefix.size(), prefix) == 0;
-      }
-
-      /// Next line without its line feed (or carriage return); false for a last
-      /// line read together with the end of the file, which is not an entry.
-      bool ReadEntryLine(std::istream& file, std::string& line)
-      {
-         if (!std::getline(file, line) || file.eof())
-         {
-            return false;
-         }
-         if (!line.empty() && line.back() == '\r')
-         {
-            line.pop_back();
-         }
-         return true;
-      }
-
       bool MatchSkeleton(CalCoreSkeleton* skeleton, const BoneRegionMap& boneRegions,
                          BoneGroupMap& groups, std::string& unmatchedBone)
       {
@@ -59,22 +39,52 @@ namespace Ostrel
       }
    }
 
-   void ReadBoneRegionSection(std::istream& file, BoneRegionMap& boneRegions)
+   bool StartsWith(const std::string& line, const std::string& prefix)
+   {
+      return line.compare(0, prefix.size(), prefix) == 0;
+   }
+
+   bool ReadLine(std::istream& file, std::string& line)
+   {
+      if (!std::getline(file, line))
+      {
+         return false;
+      }
+      if (!line.empty() && line.back() == '\r')
+      {
+         line.pop_back();
+      }
+      return true;
+   }
+
+   bool ReadEntryLine(std::istream& file, std::string& line)
+   {
+      return ReadLine(file, line) && !file.eof();
+   }
+
+   void ReadSection(std::istream& file, const std::string& begin, const std::string& end,
+                    const SectionEntryHandler& handler)
    {
       std::string line;
-      while (ReadEntryLine(file, line) && !StartsWith(line, "SECTION BODY REGION BONES"))
+      while (ReadEntryLine(file, line) && !StartsWith(line, begin))
       {
       }
-      while (ReadEntryLine(file, line) && !StartsWith(line, "END SECTION BODY REGION BONES"))
+      while (ReadEntryLine(file, line) && !StartsWith(line, end))
       {
          const std::string::size_type separator = line.find_first_of(BLANKS);
          if (separator == std::string::npos)
          {
-            continue; // no region/bone pair on this line
+            continue; // no head/rest pair on this line
          }
-         const std::string bone = Kelvo::RemoveSpaces(line.substr(separator), BLANKS);
-         boneRegions.emplace(bone, line.substr(0, separator));
+         handler(line.substr(0, separator), Kelvo::RemoveSpaces(line.substr(separator), BLANKS));
       }
+   }
+
+   void ReadBoneRegionSection(std::istream& file, BoneRegionMap& boneRegions)
+   {
+      ReadSection(file, "SECTION BODY REGION BONES", "END SECTION BODY REGION BONES",
+                  [&boneRegions](const std::string& region, const std::string& bone)
+                  { boneRegions.emplace(bone, region); });
    }
 
    Classification ClassifySkeleton(CalCoreSkeleton* skeleton, BoneGroupMap& groups,
