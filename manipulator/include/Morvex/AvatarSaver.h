@@ -18,8 +18,6 @@ namespace dtAnim
 
 namespace Morvex
 {
-   class SaveTransaction;
-
    /// Writes a character as Cal3D XML files (skeleton, one mesh file per core
    /// mesh, one material file per core material), a character XML naming them
    /// and an extra-data XML with weight, height and special points.
@@ -53,7 +51,8 @@ namespace Morvex
       /// Writes the extra-data file alone; false when it could not be written.
       bool SaveExtraData(const std::string& path, AvatarExtraData& record);
 
-      /// Save one Cal3D part (nothing for a null part); false when it failed.
+      /// Save one Cal3D part in the XML format its extension names (nothing for a
+      /// null part); false when the file could not be written.
       bool SaveSkeleton(const std::string& path, CalCoreSkeleton* skeleton) const;
       bool SaveMesh(const std::string& path, CalCoreMesh* mesh) const;
       bool SaveMaterial(const std::string& path, CalCoreMaterial* material) const;
@@ -68,8 +67,7 @@ namespace Morvex
       /// Folder part of a path including its last separator, or "" when none.
       void ExtractAbsolutePath(const std::string& fullPath, std::string& outDirectory) const;
 
-      bool WriteFiles(const std::string& path, const dtAnim::Cal3DModelWrapper& model,
-                      AvatarExtraData& record, SaveTransaction& transaction);
+      /// Records and logs why a save failed; always false.
       bool Fail(const std::string& message);
 
       std::string mLastError;

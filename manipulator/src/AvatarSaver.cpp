@@ -1,0 +1,440 @@
+#include <Morvex/AvatarSaver.h>
+
+#include <Kelvo/StringUtils.h>
+#include <dtAnim/cal3dmodelwrapper.h>
+#include <dtUtil/log.h>
+
+#include <cal3d/coremodel.h>
+#include <cal3d/error.h>
+#include <cal3d/loader.h>
+#include <cal3d/model.h>
+#include <cal3d/saver.h>
+#include <cal3d/skeleton.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace Morvex
+{
+   namespace
+   {
+      const char* const LOG_SOURCE = "Morvex::AvatarSaver::SaveModel";
+      const char* const SKELETON_FILE = "skeleton.xsf";
+      const char* const EXTRA_DATA_SUFFIX = "_ZembrinInfo.xml";
+
+      std::string SystemError()
+      {
+         return std::strerror(errno);
+      }
+
+      /// Files written under temporary names beside their final paths. Commit
+      /// renames them all into place; whatever was not committed is removed, so
+      /// a failed save never leaves a half-written file over a good one.
+      class SaveTransaction
+      {
+      public:
+         SaveTransaction() = default;
+         SaveTransaction(const SaveTransaction&) = delete;
+         SaveTransaction& operator=(const SaveTransaction&) = delete;
+
+         ~SaveTransaction()
+         {
+            for (const std::pair<std::string, std::string>& file : mFiles)
+            {
+               std::remove(file.first.c_str());
+            }
+         }
+
+         /// Temporary path for finalPath, in the same folder (so that renaming
+         /// replaces atomically) and with the same file name ending (Cal3D picks
+         /// the file format by extension).
+         std::string Add(const std::string& finalPath)
+         {
+            static std::atomic<unsigned> counter(0);
+            const std::string::size_type nameStart = finalPath.find_last_of("/\\") + 1;
+            const std::string temporary = finalPath.substr(0, nameStart) + ".zembrin-" + std::to_string(getpid()) +
+                                          "-" + std::to_string(counter++) + "-" + finalPath.substr(nameStart);
+            mFiles.emplace_back(temporary, finalPath);
+            return temporary;
+         }
+
+         /// Renames every file into place; false with the reason when one failed.
+         bool Commit(std::string& error)
+         {
+            for (const std::pair<std::string, std::string>& file : mFiles)
+            {
+               std::error_code status;
+               if (std::filesystem::is_directory(file.second, status))
+               {
+                  error = "Could not replace \"" + file.second + "\": it is a folder.";
+                  return false;
+               }
+            }
+            while (!mFiles.empty())
+            {
+               const std::pair<std::string, std::string>& file = mFiles.front();
+               if (std::rename(file.first.c_str(), file.second.c_str()) != 0)
+               {
+                  error = "Could not replace \"" + file.second + "\": " + SystemError() + ".";
+                  return false;
+               }
+               mFiles.erase(mFiles.begin());
+            }
+            return true;
+         }
+
+      private:
+         std::vector<std::pair<std::string, std::string>> mFiles;
+      };
+
+      bool WriteTextFile(const std::string& path, const std::string& text, std::string& error)
+      {
+         std::ofstream file(path, std::ios::binary | std::ios::trunc);
+         if (!file.is_open())
+         {
+            error = "Could not write \"" + path + "\": " + SystemError() + ".";
+            return false;
+         }
+         file << text;
+         file.close();
+         if (file.fail())
+         {
+            error = "Could not write \"" + path + "\": " + SystemError() + ".";
+            return false;
+         }
+         return true;
+      }
+
+      // Saving a Cal3D part does not notice a short write, so each file is read
+      // back before it may replace anything.
+      bool IsReadable(const std::string& path, CalCoreSkeleton*) { return static_cast<bool>(CalLoader::loadCoreSkeleton(path)); }
+      bool IsReadable(const std::string& path, CalCoreMesh*) { return static_cast<bool>(CalLoader::loadCoreMesh(path)); }
+      bool IsReadable(const std::string& path, CalCoreMaterial*) { return static_cast<bool>(CalLoader::loadCoreMaterial(path)); }
+      bool SaveCal3D(const std::string& path, CalCoreSkeleton* part) { return CalSaver::saveCoreSkeleton(path, part); }
+      bool SaveCal3D(const std::string& path, CalCoreMesh* part) { return CalSaver::saveCoreMesh(path, part); }
+      bool SaveCal3D(const std::string& path, CalCoreMaterial* part) { return CalSaver::saveCoreMaterial(path, part); }
+
+      template <class Part>
+      bool WritePart(const std::string& path, Part* part, std::string& error)
+      {
+         if (!SaveCal3D(path, part) || !IsReadable(path, part))
+         {
+            error = "Could not write \"" + path + "\": " + CalError::getLastErrorDescription() + ".";
+            return false;
+         }
+         return true;
+      }
+
+      /// One part saved on its own, through its own transaction.
+      template <class Part>
+      bool SaveSinglePart(const std::string& path, Part* part)
+      {
+         if (part == nullptr)
+         {
+            return true;
+         }
+         SaveTransaction transaction;
+         std::string error;
+         return WritePart(transaction.Add(path), part, error) && transaction.Commit(error);
+      }
+
+      /// Appends text as an XML attribute value; false for a character that XML
+      /// cannot carry.
+      bool AppendAttributeValue(const std::string& text, std::string& out)
+      {
+         for (const char c : text)
+         {
+            switch (c)
+            {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            // kept as references, a parser would turn them into blanks
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default:
+               if (static_cast<unsigned char>(c) < 0x20)
+               {
+                  return false;
+               }
+               out += c;
+            }
+         }
+         return true;
+      }
+
+      std::string AttributeValue(const std::string& text)
+      {
+         std::string value;
+         AppendAttributeValue(text, value);
+         return value;
+      }
+
+      /// True for a name that XML can carry and that stays a plain file name in
+      /// the character's folder once an extension is appended.
+      bool IsSafePartName(const std::string& name)
+      {
+         std::string ignored;
+         return name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos &&
+                AppendAttributeValue(name, ignored);
+      }
+
+      /// name + extension, made unique among the files of one save by a numeric
+      /// suffix, so that two parts of the same name do not overwrite each other.
+      std::string UniqueFileName(const std::string& name, const std::string& extension,
+                                 std::set<std::string>& usedNames)
+      {
+         std::string fileName = name + extension;
+         for (int suffix = 2; usedNames.count(fileName) != 0; ++suffix)
+         {
+            fileName = name + "_" + std::to_string(suffix) + extension;
+         }
+         usedNames.insert(fileName);
+         return fileName;
+      }
+
+      /// Shortest text that reads back as the same float.
+      std::string CoordinateText(float value)
+      {
+         char buffer[32];
+         const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+         return std::string(buffer, result.ptr);
+      }
+
+      std::string VectorText(const osg::Vec3f& vector)
+      {
+         return CoordinateText(vector.x()) + "," + CoordinateText(vector.y()) + "," + CoordinateText(vector.z());
+      }
+
+      std::string PointLine(SpecialPoint& point)
+      {
+         return "\t\t<poi  name=\"" + AttributeValue(point.GetName()) + "\"  bone=\"" + AttributeValue(point.GetBone()) +
+                "\"  posAbs=\"" + VectorText(point.GetPosition()) + "\"  lookAt=\"" + VectorText(point.GetLookAt()) +
+                "\"  lookUp=\"" + VectorText(point.GetLookUp()) + "\" />\n";
+      }
+
+      std::string ExtraDataText(const AvatarSaver::AvatarExtraData& record)
+      {
+         std::ostringstream text;
+         text << "<zembrin_information>\n"
+              << "<header>\n"
+              << "<name>Zembrin_Information</name>\n"
+              << "<description> Extra information containing avatar's weight, height, and special points name and "
+                 "position</description>\n"
+              << "<lastUpdateTimestamp>" << std::asctime(Kelvo::GetTime()) << "</lastUpdateTimestamp>\n"
+              << "</header>\n\n"
+              << "<!-- weight/kilograms --> \n"
+              << "<weight>" << record.weight << "</weight>\n\n"
+              << "<!-- height/meters --> \n"
+              << "<height>" << record.height << "</height>\n\n"
+              << "<pois>\n";
+         const SpecialPointMap& points = record.specialPoints;
+         for (SpecialPointMap::const_iterator group = points.begin(); group != points.end();
+              group = points.upper_bound(group->first))
+         {
+            text << "<!-- " << group->first << "--> \n";
+            const std::pair<SpecialPointMap::const_iterator, SpecialPointMap::const_iterator> range =
+               points.equal_range(group->first);
+            for (SpecialPointMap::const_iterator point = range.first; point != range.second; ++point)
+            {
+               if (point->second.valid())
+               {
+                  text << PointLine(*point->second);
+               }
+            }
+            text << "\n";
+         }
+         text << "</pois>\n"
+              << "</zembrin_information>\n";
+         return text.str();
+      }
+
+      /// Path of the extra-data file: the character path without the extension
+      /// of its file name, plus the suffix.
+      std::string ExtraDataPath(const std::string& characterPath)
+      {
+         const std::string::size_type nameStart = characterPath.find_last_of("/\\") + 1;
+         const std::string::size_type dot = characterPath.find_last_of('.');
+         const bool hasExtension = dot != std::string::npos && dot > nameStart;
+         return characterPath.substr(0, hasExtension ? dot : std::string::npos) + EXTRA_DATA_SUFFIX;
+      }
+
+      bool SpecialPointNamesAreSafe(const SpecialPointMap& points, std::string& badName)
+      {
+         std::string ignored;
+         for (const SpecialPointMap::value_type& entry : points)
+         {
+            if (entry.second.valid() && (!AppendAttributeValue(entry.second->GetName(), ignored) ||
+                                         !AppendAttributeValue(entry.second->GetBone(), ignored)))
+            {
+               badName = entry.second->GetName();
+               return false;
+            }
+         }
+         return true;
+      }
+   }
+
+   AvatarSaver::AvatarExtraData::AvatarExtraData(float weight, float height, const SpecialPointMap& specialPoints)
+      : weight(weight)
+      , height(height)
+      , specialPoints(specialPoints)
+   {
+   }
+
+   AvatarSaver::AvatarSaver() = default;
+
+   AvatarSaver::AvatarSaver(const AvatarSaver&)
+      : osg::Referenced()
+   {
+   }
+
+   AvatarSaver& AvatarSaver::operator=(const AvatarSaver&)
+   {
+      return *this;
+   }
+
+   AvatarSaver::~AvatarSaver() = default;
+
+   bool AvatarSaver::SaveModel(const std::string& path, const dtAnim::Cal3DModelWrapper* model, AvatarExtraData& record)
+   {
+      mLastError.clear();
+      CalModel* calModel = model != nullptr ? model->GetCalModel() : nullptr;
+      CalCoreModel* coreModel = model != nullptr ? model->GetCalCoreModel() : nullptr;
+      CalCoreSkeleton* skeleton = calModel != nullptr ? calModel->getSkeleton()->getCoreSkeleton() : nullptr;
+      if (coreModel == nullptr || skeleton == nullptr)
+      {
+         return Fail("There is no character to save.");
+      }
+      std::string badName;
+      if (!SpecialPointNamesAreSafe(record.specialPoints, badName))
+      {
+         return Fail("The special point \"" + AttributeValue(badName) + "\" has a name that cannot be saved.");
+      }
+      std::string directory;
+      ExtractAbsolutePath(path, directory);
+      const std::string extraDataPath = ExtraDataPath(path);
+      std::set<std::string> usedNames = {path.substr(directory.size()), extraDataPath.substr(directory.size()),
+                                         SKELETON_FILE};
+      SaveTransaction transaction;
+      std::string error;
+      std::string text = "<character name=\"Avatar\">\n<!-- skeleton --> \n<skeleton fileName=\"";
+      text += std::string(SKELETON_FILE) + "\"/>\n\n";
+      if (!WritePart(transaction.Add(directory + SKELETON_FILE), skeleton, error))
+      {
+         return Fail(error);
+      }
+      const int meshCount = coreModel->getCoreMeshCount();
+      for (int meshId = 0; meshId < meshCount; ++meshId)
+      {
+         CalCoreMesh* mesh = coreModel->getCoreMesh(meshId);
+         if (mesh == nullptr)
+         {
+            continue;
+         }
+         if (!IsSafePartName(mesh->getName()))
+         {
+            return Fail("The mesh name \"" + AttributeValue(mesh->getName()) +
+                        "\" cannot be used as a file name in the character's folder; the character was not saved.");
+         }
+         const std::string fileName = UniqueFileName(mesh->getName(), ".xmf", usedNames);
+         if (!WritePart(transaction.Add(directory + fileName), mesh, error))
+         {
+            return Fail(error);
+         }
+         text += "<mesh fileName=\"" + AttributeValue(fileName) + "\" name=\"" + AttributeValue(mesh->getName()) + "\"/>\n";
+      }
+      text += "<!-- material --> \n";
+      for (int materialId = 0; materialId < coreModel->getCoreMaterialCount(); ++materialId)
+      {
+         CalCoreMaterial* material = coreModel->getCoreMaterial(materialId);
+         if (material == nullptr)
+         {
+            continue;
+         }
+         if (!IsSafePartName(material->getName()))
+         {
+            return Fail("The material name \"" + AttributeValue(material->getName()) +
+                        "\" cannot be used as a file name in the character's folder; the character was not saved.");
+         }
+         const std::string fileName = UniqueFileName(material->getName(), ".xrf", usedNames);
+         if (!WritePart(transaction.Add(directory + fileName), material, error))
+         {
+            return Fail(error);
+         }
+         text += "<material fileName=\"" + AttributeValue(fileName) + "\" name=\"" +
+                 AttributeValue(material->getName()) + "\" />\n";
+      }
+      text += "</character>";
+      if (!WriteTextFile(transaction.Add(extraDataPath), ExtraDataText(record), error) ||
+          !WriteTextFile(transaction.Add(path), text, error) || !transaction.Commit(error))
+      {
+         return Fail(error);
+      }
+      return true;
+   }
+
+   bool AvatarSaver::SaveExtraData(const std::string& path, AvatarExtraData& record)
+   {
+      mLastError.clear();
+      std::string badName;
+      if (!SpecialPointNamesAreSafe(record.specialPoints, badName))
+      {
+         return Fail("The special point \"" + AttributeValue(badName) + "\" has a name that cannot be saved.");
+      }
+      SaveTransaction transaction;
+      std::string error;
+      if (!WriteTextFile(transaction.Add(path), ExtraDataText(record), error) || !transaction.Commit(error))
+      {
+         return Fail(error);
+      }
+      return true;
+   }
+
+   bool AvatarSaver::SaveSkeleton(const std::string& path, CalCoreSkeleton* skeleton) const
+   {
+      return SaveSinglePart(path, skeleton);
+   }
+
+   bool AvatarSaver::SaveMesh(const std::string& path, CalCoreMesh* mesh) const
+   {
+      return SaveSinglePart(path, mesh);
+   }
+
+   bool AvatarSaver::SaveMaterial(const std::string& path, CalCoreMaterial* material) const
+   {
+      return SaveSinglePart(path, material);
+   }
+
+   void AvatarSaver::ExtractAbsolutePath(const std::string& fullPath, std::string& outDirectory) const
+   {
+      std::string::size_type separator = fullPath.find_last_of('/');
+      if (separator == std::string::npos)
+      {
+         separator = fullPath.find_last_of('\\');
+      }
+      outDirectory = separator == std::string::npos ? std::string() : fullPath.substr(0, separator + 1);
+   }
+
+   bool AvatarSaver::Fail(const std::string& message)
+   {
+      mLastError = message;
+      dtUtil::Log::GetInstance().LogMessage(LOG_SOURCE, __LINE__, message, dtUtil::Log::LOG_ERROR);
+      return false;
+   }
+}

@@ -1,0 +1,162 @@
+#include <Morvex/ConverterManager.h>
+
+#include <Morvex/VertexBlender.h>
+
+#include <Kelvo/Paths.h>
+#include <Ostrel/JointBoneLookup.h>
+#include <dtUtil/log.h>
+
+#include <cal3d/corebone.h>
+#include <cal3d/coremesh.h>
+#include <cal3d/coremodel.h>
+#include <cal3d/coresubmesh.h>
+#include <cal3d/mesh.h>
+#include <cal3d/model.h>
+#include <cal3d/skeleton.h>
+
+#include <map>
+
+namespace Morvex
+{
+   namespace
+   {
+      /// KORIMO bone of the vertices of a RAMSIS segment mesh whose own bone
+      /// has no equivalent in the joint-bone table.
+      const std::map<std::string, std::string> MESH_BONES = {
+         {"BEC", "Avatar_j"},          {"ULW", "Pelvis_j"},        {"OLW", "LowerTorso_j"},
+         {"UBW", "MiddleTorso_j"},     {"OBW", "UpperTorso_j"},    {"UHW", "Neck_j"},
+         {"SBL", "LeftClavicle_j"},    {"SBR", "RightClavicle_j"}, {"HAL", "LeftWrist_j"},
+         {"HAR", "RightWrist_j"}};
+
+      CalCoreSkeleton* CoreSkeletonOf(dtAnim::Cal3DModelWrapper& model)
+      {
+         return model.GetCalModel()->getSkeleton()->getCoreSkeleton();
+      }
+   }
+
+   ConverterManager::ConverterManager(dtAnim::Cal3DModelWrapper* model)
+      : mModel(model)
+      , mTargetModelPath(Kelvo::GetTargetModelPath())
+      , mDatabase(&dtAnim::Cal3DDatabase::GetInstance())
+      , mJointBoneTable(Ostrel::JointBoneLookup::GetInstance())
+   {
+      Init();
+   }
+
+   ConverterManager::ConverterManager(const ConverterManager& other)
+      : osg::Referenced()
+      , mModel(other.mModel)
+      , mTargetModelPath(other.mTargetModelPath)
+      , mInputModel(other.mInputModel)
+      , mTargetModel(other.mTargetModel)
+      , mDatabase(other.mDatabase)
+      , mRetargeter(other.mRetargeter)
+      , mOutputSkeleton(other.mOutputSkeleton)
+      , mJointBoneTable(other.mJointBoneTable)
+   {
+   }
+
+   ConverterManager& ConverterManager::operator=(const ConverterManager& other)
+   {
+      mModel = other.mModel;
+      mTargetModelPath = other.mTargetModelPath;
+      mInputModel = other.mInputModel;
+      mTargetModel = other.mTargetModel;
+      mDatabase = other.mDatabase;
+      mRetargeter = other.mRetargeter;
+      mOutputSkeleton = other.mOutputSkeleton;
+      mJointBoneTable = other.mJointBoneTable;
+      return *this;
+   }
+
+   ConverterManager::~ConverterManager() = default;
+
+   void ConverterManager::Init()
+   {
+      mInputModel = mModel;
+      mTargetModel = mDatabase->Load(mTargetModelPath);
+      if (mInputModel.valid() && mInputModel->GetCalModel() != nullptr && mTargetModel.valid())
+      {
+         mRetargeter = new SkeletonRetarget(mModel.get());
+         return;
+      }
+      dtUtil::Log::GetInstance().LogMessage("Morvex::ConverterManager::Init", __LINE__,
+         "Problem encountered loading file.", dtUtil::Log::LOG_ERROR);
+   }
+
+   bool ConverterManager::ConvertAvatar()
+   {
+      if (!mRetargeter.valid())
+      {
+         return false;
+      }
+      dtUtil::Log::GetInstance().LogMessage("Morvex::ConverterManager::ConvertAvatar", __LINE__,
+         "\nConvert Ramsis Model to Korimo Model...\n", dtUtil::Log::LOG_DEBUG);
+      mOutputSkeleton = mRetargeter->PerformRetargeting(CoreSkeletonOf(*mInputModel), CoreSkeletonOf(*mTargetModel));
+
+      // The old instance keeps its skeleton on the RAMSIS core skeleton (the
+      // retargeter holds a reference to it), so the RAMSIS bone names stay
+      // readable while the meshes are rebound.
+      CalCoreModel* coreModel = mInputModel->GetCalCoreModel();
+      CalModel* oldModel = mInputModel->GetCalModel();
+      coreModel->setCoreSkeleton(mOutputSkeleton.get());
+      CalModel* newModel = new CalModel(coreModel);
+      ReassignMeshBones();
+      const int attachedMeshCount = static_cast<int>(oldModel->getVectorMesh().size());
+      for (int meshId = 0; meshId < attachedMeshCount; ++meshId)
+      {
+         newModel->attachMesh(meshId);
+      }
+      // The loader shows every character with material set 0; keep showing
+      // the converted one the same way.
+      newModel->setMaterialSet(0);
+      mInputModel->SetCalModel(newModel);
+
+      dtCore::RefPtr<VertexBlender> blender = new VertexBlender(mModel.get());
+      blender->BlendVertex();
+      return true;
+   }
+
+   void ConverterManager::ReassignMeshBones()
+   {
+      CalModel* oldModel = mInputModel->GetCalModel();
+      CalCoreSkeleton* ramsis = oldModel->getSkeleton()->getCoreSkeleton();
+      CalCoreSkeleton* korimo = CoreSkeletonOf(*mTargetModel);
+      const Ostrel::JointBoneLookup::MatchVector::const_iterator noMatch = mJointBoneTable->GetMatchesVector().end();
+      for (CalMesh* mesh : oldModel->getVectorMesh())
+      {
+         CalCoreMesh* coreMesh = mesh != nullptr ? mesh->getCoreMesh() : nullptr;
+         if (coreMesh == nullptr)
+         {
+            continue;
+         }
+         const std::map<std::string, std::string>::const_iterator meshBone = MESH_BONES.find(coreMesh->getName());
+         for (CalCoreSubmesh* submesh : coreMesh->getVectorCoreSubmesh())
+         {
+            if (submesh == nullptr)
+            {
+               continue;
+            }
+            for (CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
+            {
+               if (vertex.vectorInfluence.size() != 1)
+               {
+                  continue;
+               }
+               CalCoreSubmesh::Influence& influence = vertex.vectorInfluence.front();
+               CalCoreBone* ramsisBone = ramsis->getCoreBone(influence.boneId);
+               const Ostrel::JointBoneLookup::MatchVector::const_iterator row =
+                  ramsisBone != nullptr ? mJointBoneTable->JointLookup(ramsisBone->getName()) : noMatch;
+               if (row != noMatch && !row->bone.empty())
+               {
+                  influence.boneId = korimo->getCoreBoneId(row->bone);
+               }
+               else if (meshBone != MESH_BONES.end())
+               {
+                  influence.boneId = korimo->getCoreBoneId(meshBone->second);
+               }
+            }
+         }
+      }
+   }
+}
