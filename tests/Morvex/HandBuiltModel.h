@@ -1,0 +1,180 @@
+#ifndef ZEMBRIN_TESTS_HANDBUILTMODEL_H
+#define ZEMBRIN_TESTS_HANDBUILTMODEL_H
+
+// Small Cal3D characters built in memory for the manipulation tests: bones with
+// identity rotations placed by their offsets, and meshes of single-influence
+// vertices.
+
+#include <dtAnim/cal3dmodelwrapper.h>
+#include <dtCore/refptr.h>
+#include <dtUtil/log.h>
+
+#include <cal3d/cal3d.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ZembrinTest
+{
+   struct BoneSpec
+   {
+      std::string name;
+      int parent;
+      CalVector offset; ///< translation relative to the parent
+   };
+
+   struct VertexSpec
+   {
+      CalVector position;
+      int bone;
+   };
+
+   struct MeshSpec
+   {
+      std::string name;
+      std::vector<std::vector<VertexSpec>> submeshes;
+   };
+
+   /// A skeleton of the bones in id order; parents must come before children.
+   /// Bone-space translations are the inverse bind positions.
+   inline CalCoreSkeleton* BuildSkeleton(const std::vector<BoneSpec>& bones)
+   {
+      CalCoreSkeleton* skeleton = new CalCoreSkeleton;
+      const CalQuaternion identity(0.0f, 0.0f, 0.0f, 1.0f);
+      std::vector<CalVector> absolute;
+      for (const BoneSpec& spec : bones)
+      {
+         CalCoreBone* bone = new CalCoreBone(spec.name);
+         bone->setParentId(spec.parent);
+         bone->setTranslation(spec.offset);
+         bone->setRotation(identity);
+         bone->setRotationBoneSpace(identity);
+         CalVector position = spec.offset;
+         if (spec.parent >= 0)
+         {
+            position += absolute[spec.parent];
+         }
+         absolute.push_back(position);
+         bone->setTranslationBoneSpace(CalVector(-position.x, -position.y, -position.z));
+         bone->setCoreSkeleton(skeleton);
+         const int id = skeleton->addCoreBone(bone);
+         if (spec.parent >= 0)
+         {
+            skeleton->getCoreBone(spec.parent)->addChildId(id);
+         }
+      }
+      skeleton->calculateState();
+      return skeleton;
+   }
+
+   inline CalCoreMesh* BuildMesh(const MeshSpec& spec)
+   {
+      CalCoreMesh* mesh = new CalCoreMesh;
+      mesh->setName(spec.name);
+      for (const std::vector<VertexSpec>& vertices : spec.submeshes)
+      {
+         CalCoreSubmesh* submesh = new CalCoreSubmesh;
+         const int faceCount = static_cast<int>(vertices.size()) / 3;
+         submesh->reserve(static_cast<int>(vertices.size()), 0, faceCount, 0);
+         submesh->setLodCount(0);
+         for (std::size_t index = 0; index < vertices.size(); ++index)
+         {
+            CalCoreSubmesh::Vertex vertex;
+            vertex.position = vertices[index].position;
+            vertex.normal = CalVector(0.0f, 0.0f, 1.0f);
+            vertex.collapseId = -1;
+            vertex.faceCollapseCount = 0;
+            if (vertices[index].bone >= 0)
+            {
+               CalCoreSubmesh::Influence influence;
+               influence.boneId = vertices[index].bone;
+               influence.weight = 1.0f;
+               vertex.vectorInfluence.push_back(influence);
+            }
+            submesh->setVertex(static_cast<int>(index), vertex);
+         }
+         for (int face = 0; face < faceCount; ++face)
+         {
+            CalCoreSubmesh::Face triangle;
+            triangle.vertexId[0] = 3 * face;
+            triangle.vertexId[1] = 3 * face + 1;
+            triangle.vertexId[2] = 3 * face + 2;
+            submesh->setFace(face, triangle);
+         }
+         mesh->addCoreSubmesh(submesh);
+      }
+      return mesh;
+   }
+
+   /// A model with every mesh attached and one empty material per name.
+   inline dtCore::RefPtr<dtAnim::Cal3DModelWrapper> BuildModel(const std::vector<BoneSpec>& bones,
+                                                               const std::vector<MeshSpec>& meshes,
+                                                               const std::vector<std::string>& materials = {})
+   {
+      auto core = std::make_shared<CalCoreModel>("HandBuilt");
+      core->setCoreSkeleton(BuildSkeleton(bones));
+      for (const MeshSpec& spec : meshes)
+      {
+         const int id = core->addCoreMesh(BuildMesh(spec));
+         core->addMeshName(spec.name, id);
+      }
+      for (const std::string& name : materials)
+      {
+         CalCoreMaterial* material = new CalCoreMaterial;
+         material->setName(name);
+         material->reserve(0);
+         const int id = core->addCoreMaterial(material);
+         core->addMaterialName(name, id);
+      }
+      CalModel* model = new CalModel(core.get());
+      for (int id = 0; id < core->getCoreMeshCount(); ++id)
+      {
+         model->attachMesh(id);
+      }
+      return new dtAnim::Cal3DModelWrapper(model, core);
+   }
+
+   /// Vertex list of one submesh with every vertex on the same bone.
+   inline std::vector<VertexSpec> VerticesOnBone(int bone, const std::vector<CalVector>& positions)
+   {
+      std::vector<VertexSpec> vertices;
+      for (const CalVector& position : positions)
+      {
+         vertices.push_back(VertexSpec{position, bone});
+      }
+      return vertices;
+   }
+
+   inline std::vector<CalCoreSubmesh::Vertex>& Vertices(dtAnim::Cal3DModelWrapper& model, const std::string& mesh,
+                                                        int submesh = 0)
+   {
+      CalCoreModel* core = model.GetCalCoreModel();
+      return core->getCoreMesh(core->getCoreMeshId(mesh))->getCoreSubmesh(submesh)->getVectorVertex();
+   }
+
+   /// Collects the log messages of one source while it lives.
+   class LogCapture
+   {
+   public:
+      explicit LogCapture(const std::string& source)
+      {
+         dtUtil::Log::GetInstance().SetListener([this, source](const dtUtil::Log::Entry& entry) {
+            if (entry.source == source)
+            {
+               mEntries.push_back(entry);
+            }
+         });
+      }
+      ~LogCapture() { dtUtil::Log::GetInstance().SetListener(nullptr); }
+      LogCapture(const LogCapture&) = delete;
+      LogCapture& operator=(const LogCapture&) = delete;
+
+      const std::vector<dtUtil::Log::Entry>& Entries() const { return mEntries; }
+
+   private:
+      std::vector<dtUtil::Log::Entry> mEntries;
+   };
+}
+
+#endif
