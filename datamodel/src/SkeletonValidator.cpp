@@ -24,6 +24,7 @@ namespace Ostrel
    bool SkeletonValidator::ValidateSkeletonModel(CalCoreSkeleton* skeleton)
    {
       Clear();
+      mUnmatchedBone.clear();
       if (skeleton == nullptr)
       {
          return false;
@@ -37,6 +38,7 @@ namespace Ostrel
       }
       if (!result.fileError)
       {
+         mUnmatchedBone = result.unmatchedBone;
          std::cout << " Bone not matched: " << result.unmatchedBone << std::endl;
       }
       return false;

@@ -5,6 +5,8 @@
 
 #include <osg/Referenced>
 
+#include <string>
+
 class CalCoreSkeleton;
 
 namespace Ostrel
@@ -23,6 +25,9 @@ namespace Ostrel
       /// Type of the last successful validation (0 before any).
       int GetSkeletonType() const { return mSkeletonType; }
       BoneGroupMap& GetBoneGroupMap() { return mBoneGroupMap; }
+      /// The first bone that no description lists, after a failed validation;
+      /// empty otherwise (also when a description file could not be read).
+      const std::string& GetUnmatchedBone() const { return mUnmatchedBone; }
 
    protected:
       SkeletonValidator();
@@ -33,6 +38,7 @@ namespace Ostrel
 
       BoneGroupMap mBoneGroupMap;
       int mSkeletonType;
+      std::string mUnmatchedBone;
    };
 }
 
