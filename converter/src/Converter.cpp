@@ -51,6 +51,11 @@ namespace Trandle
          {{"sixth parameter empty...", "the sixth parameter should be a path to HSBonesDescriptionPath ", ""}, false},
          {{"7th parameter empty...", "the 7th parameter should be a path to HSFaceData ", ""}, false}};
 
+      bool IsMissing(const std::vector<std::string>& parameters, std::size_t index)
+      {
+         return index >= parameters.size() || parameters[index].empty();
+      }
+
       /// Reports every missing parameter and fills in the defaults; false when a
       /// parameter without default is missing.
       bool CompleteParameters(std::vector<std::string>& parameters)
@@ -59,7 +64,7 @@ namespace Trandle
          bool complete = true;
          for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
          {
-            if (!parameters[i].empty())
+            if (!IsMissing(parameters, i))
             {
                continue;
             }
@@ -123,15 +128,15 @@ namespace Trandle
    int Convert(const std::vector<std::string>& arguments)
    {
       std::vector<std::string> parameters = arguments;
-      const bool defaultDirectory = parameters.size() <= MESH_DIRECTORY || parameters[MESH_DIRECTORY].empty();
+      const bool usesDefaults = IsMissing(parameters, SKELETON_FILE) || IsMissing(parameters, MESH_DIRECTORY);
       RamsisExport data;
       if (!CompleteParameters(parameters) || !ReadInputs(parameters, data))
       {
          return REJECTED;
       }
-      if (defaultDirectory)
+      if (usesDefaults)
       {
-         dtUtil::FileUtils::GetInstance().MakeDirectory(parameters[MESH_DIRECTORY]);
+         dtUtil::FileUtils::GetInstance().MakeDirectory(Kelvo::GetConvertedAvatarPath());
       }
       if (!WriteSkeletonScript(parameters[SCRIPT_FILE], data.bones))
       {
