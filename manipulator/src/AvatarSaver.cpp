@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -34,9 +35,33 @@ namespace Morvex
       const char* const SKELETON_FILE = "skeleton.xsf";
       const char* const EXTRA_DATA_SUFFIX = "_ZembrinInfo.xml";
 
+      /// Where the file name of a path begins: behind its last '/' or, when it
+      /// has none, behind its last '\\'; 0 without either.
+      std::string::size_type FileNameStart(const std::string& path)
+      {
+         std::string::size_type separator = path.find_last_of('/');
+         if (separator == std::string::npos)
+         {
+            separator = path.find_last_of('\\');
+         }
+         return separator == std::string::npos ? 0 : separator + 1;
+      }
+
       std::string SystemError()
       {
          return std::strerror(errno);
+      }
+
+      /// A file being saved: written under a temporary name, then renamed.
+      struct PendingFile
+      {
+         std::string temporary;
+         std::string final;
+      };
+
+      std::string WriteError(const PendingFile& file, const std::string& reason)
+      {
+         return "Could not write \"" + file.final + "\": " + reason + ".";
       }
 
       /// Files written under temporary names beside their final paths. Commit
@@ -51,67 +76,65 @@ namespace Morvex
 
          ~SaveTransaction()
          {
-            for (const std::pair<std::string, std::string>& file : mFiles)
+            for (const PendingFile& file : mFiles)
             {
-               std::remove(file.first.c_str());
+               std::remove(file.temporary.c_str());
             }
          }
 
          /// Temporary path for finalPath, in the same folder (so that renaming
          /// replaces atomically) and with the same file name ending (Cal3D picks
          /// the file format by extension).
-         std::string Add(const std::string& finalPath)
+         const PendingFile& Add(const std::string& finalPath)
          {
             static std::atomic<unsigned> counter(0);
-            const std::string::size_type nameStart = finalPath.find_last_of("/\\") + 1;
+            const std::string::size_type nameStart = FileNameStart(finalPath);
             const std::string temporary = finalPath.substr(0, nameStart) + ".zembrin-" + std::to_string(getpid()) +
                                           "-" + std::to_string(counter++) + "-" + finalPath.substr(nameStart);
-            mFiles.emplace_back(temporary, finalPath);
-            return temporary;
+            mFiles.push_back(PendingFile{temporary, finalPath});
+            return mFiles.back();
          }
 
          /// Renames every file into place; false with the reason when one failed.
          bool Commit(std::string& error)
          {
-            for (const std::pair<std::string, std::string>& file : mFiles)
+            for (const PendingFile& file : mFiles)
             {
                std::error_code status;
-               if (std::filesystem::is_directory(file.second, status))
+               if (std::filesystem::is_directory(file.final, status))
                {
-                  error = "Could not replace \"" + file.second + "\": it is a folder.";
+                  error = "Could not replace \"" + file.final + "\": it is a folder.";
                   return false;
                }
             }
             while (!mFiles.empty())
             {
-               const std::pair<std::string, std::string>& file = mFiles.front();
-               if (std::rename(file.first.c_str(), file.second.c_str()) != 0)
+               const PendingFile& file = mFiles.front();
+               if (std::rename(file.temporary.c_str(), file.final.c_str()) != 0)
                {
-                  error = "Could not replace \"" + file.second + "\": " + SystemError() + ".";
+                  error = "Could not replace \"" + file.final + "\": " + SystemError() + ".";
                   return false;
                }
-               mFiles.erase(mFiles.begin());
+               mFiles.pop_front();
             }
             return true;
          }
 
       private:
-         std::vector<std::pair<std::string, std::string>> mFiles;
+         std::deque<PendingFile> mFiles;
       };
 
-      bool WriteTextFile(const std::string& path, const std::string& text, std::string& error)
+      bool WriteTextFile(const PendingFile& pending, const std::string& text, std::string& error)
       {
-         std::ofstream file(path, std::ios::binary | std::ios::trunc);
-         if (!file.is_open())
+         std::ofstream file(pending.temporary, std::ios::binary | std::ios::trunc);
+         if (file.is_open())
          {
-            error = "Could not write \"" + path + "\": " + SystemError() + ".";
-            return false;
+            file << text;
+            file.close();
          }
-         file << text;
-         file.close();
          if (file.fail())
          {
-            error = "Could not write \"" + path + "\": " + SystemError() + ".";
+            error = WriteError(pending, SystemError());
             return false;
          }
          return true;
@@ -127,11 +150,13 @@ namespace Morvex
       bool SaveCal3D(const std::string& path, CalCoreMaterial* part) { return CalSaver::saveCoreMaterial(path, part); }
 
       template <class Part>
-      bool WritePart(const std::string& path, Part* part, std::string& error)
+      bool WritePart(const PendingFile& pending, Part* part, std::string& error)
       {
-         if (!SaveCal3D(path, part) || !IsReadable(path, part))
+         errno = 0;
+         if (!SaveCal3D(pending.temporary, part) || !IsReadable(pending.temporary, part))
          {
-            error = "Could not write \"" + path + "\": " + CalError::getLastErrorDescription() + ".";
+            const std::string reason = CalError::getLastErrorDescription();
+            error = WriteError(pending, errno != 0 ? reason + " (" + SystemError() + ")" : reason);
             return false;
          }
          return true;
@@ -176,6 +201,16 @@ namespace Morvex
             }
          }
          return true;
+      }
+
+      /// A name as shown in a message: control characters become '?'.
+      std::string ShownName(std::string name)
+      {
+         for (char& c : name)
+         {
+            c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+         }
+         return name;
       }
 
       std::string AttributeValue(const std::string& text)
@@ -268,13 +303,14 @@ namespace Morvex
       /// of its file name, plus the suffix.
       std::string ExtraDataPath(const std::string& characterPath)
       {
-         const std::string::size_type nameStart = characterPath.find_last_of("/\\") + 1;
+         const std::string::size_type nameStart = FileNameStart(characterPath);
          const std::string::size_type dot = characterPath.find_last_of('.');
          const bool hasExtension = dot != std::string::npos && dot > nameStart;
          return characterPath.substr(0, hasExtension ? dot : std::string::npos) + EXTRA_DATA_SUFFIX;
       }
 
-      bool SpecialPointNamesAreSafe(const SpecialPointMap& points, std::string& badName)
+      /// False with the reason when a point's name or bone cannot be written.
+      bool CheckSpecialPointNames(const SpecialPointMap& points, std::string& error)
       {
          std::string ignored;
          for (const SpecialPointMap::value_type& entry : points)
@@ -282,12 +318,88 @@ namespace Morvex
             if (entry.second.valid() && (!AppendAttributeValue(entry.second->GetName(), ignored) ||
                                          !AppendAttributeValue(entry.second->GetBone(), ignored)))
             {
-               badName = entry.second->GetName();
+               error = "The special point \"" + ShownName(entry.second->GetName()) + "\" has a name that cannot be saved.";
                return false;
             }
          }
          return true;
       }
+
+      /// How one kind of part is saved and named in the character file.
+      struct PartKind
+      {
+         const char* kind;
+         const char* extension;
+         const char* closing; ///< the material line has a blank before "/>"
+      };
+      const PartKind MESH = {"mesh", ".xmf", "\"/>\n"};
+      const PartKind MATERIAL = {"material", ".xrf", "\" />\n"};
+
+      /// Writes the Cal3D files of a character and collects the lines of its
+      /// character file; Finish writes that file and the extra data and puts
+      /// everything in place.
+      class CharacterWriter
+      {
+      public:
+         CharacterWriter(const std::string& path, const std::string& directory)
+            : mPath(path)
+            , mDirectory(directory)
+            , mExtraDataPath(ExtraDataPath(path))
+            , mUsedNames({path.substr(directory.size()), mExtraDataPath.substr(directory.size()), SKELETON_FILE})
+            , mText("<character name=\"Avatar\">\n<!-- skeleton --> \n<skeleton fileName=\"" +
+                    std::string(SKELETON_FILE) + "\"/>\n\n")
+         {
+         }
+
+         bool AddSkeleton(CalCoreSkeleton* skeleton, std::string& error)
+         {
+            return WritePart(mTransaction.Add(mDirectory + SKELETON_FILE), skeleton, error);
+         }
+
+         /// Saves a mesh or material and adds its line; a null part is skipped.
+         template <class Part>
+         bool AddPart(Part* part, const PartKind& kind, std::string& error)
+         {
+            if (part == nullptr)
+            {
+               return true;
+            }
+            if (!IsSafePartName(part->getName()))
+            {
+               error = std::string("The ") + kind.kind + " name \"" + ShownName(part->getName()) +
+                       "\" cannot be used as a file name in the character's folder; the character was not saved.";
+               return false;
+            }
+            const std::string fileName = UniqueFileName(part->getName(), kind.extension, mUsedNames);
+            if (!WritePart(mTransaction.Add(mDirectory + fileName), part, error))
+            {
+               return false;
+            }
+            mText += std::string("<") + kind.kind + " fileName=\"" + AttributeValue(fileName) + "\" name=\"" +
+                     AttributeValue(part->getName()) + kind.closing;
+            return true;
+         }
+
+         void BeginMaterials()
+         {
+            mText += "<!-- material --> \n";
+         }
+
+         bool Finish(const std::string& extraData, std::string& error)
+         {
+            mText += "</character>";
+            return WriteTextFile(mTransaction.Add(mExtraDataPath), extraData, error) &&
+                   WriteTextFile(mTransaction.Add(mPath), mText, error) && mTransaction.Commit(error);
+         }
+
+      private:
+         std::string mPath;
+         std::string mDirectory;
+         std::string mExtraDataPath;
+         std::set<std::string> mUsedNames;
+         std::string mText;
+         SaveTransaction mTransaction;
+      };
    }
 
    AvatarSaver::AvatarExtraData::AvatarExtraData(float weight, float height, const SpecialPointMap& specialPoints)
@@ -321,68 +433,26 @@ namespace Morvex
       {
          return Fail("There is no character to save.");
       }
-      std::string badName;
-      if (!SpecialPointNamesAreSafe(record.specialPoints, badName))
-      {
-         return Fail("The special point \"" + AttributeValue(badName) + "\" has a name that cannot be saved.");
-      }
-      std::string directory;
-      ExtractAbsolutePath(path, directory);
-      const std::string extraDataPath = ExtraDataPath(path);
-      std::set<std::string> usedNames = {path.substr(directory.size()), extraDataPath.substr(directory.size()),
-                                         SKELETON_FILE};
-      SaveTransaction transaction;
       std::string error;
-      std::string text = "<character name=\"Avatar\">\n<!-- skeleton --> \n<skeleton fileName=\"";
-      text += std::string(SKELETON_FILE) + "\"/>\n\n";
-      if (!WritePart(transaction.Add(directory + SKELETON_FILE), skeleton, error))
+      if (!CheckSpecialPointNames(record.specialPoints, error))
       {
          return Fail(error);
       }
+      std::string directory;
+      ExtractAbsolutePath(path, directory);
+      CharacterWriter writer(path, directory);
+      bool written = writer.AddSkeleton(skeleton, error);
       const int meshCount = coreModel->getCoreMeshCount();
-      for (int meshId = 0; meshId < meshCount; ++meshId)
+      for (int meshId = 0; written && meshId < meshCount; ++meshId)
       {
-         CalCoreMesh* mesh = coreModel->getCoreMesh(meshId);
-         if (mesh == nullptr)
-         {
-            continue;
-         }
-         if (!IsSafePartName(mesh->getName()))
-         {
-            return Fail("The mesh name \"" + AttributeValue(mesh->getName()) +
-                        "\" cannot be used as a file name in the character's folder; the character was not saved.");
-         }
-         const std::string fileName = UniqueFileName(mesh->getName(), ".xmf", usedNames);
-         if (!WritePart(transaction.Add(directory + fileName), mesh, error))
-         {
-            return Fail(error);
-         }
-         text += "<mesh fileName=\"" + AttributeValue(fileName) + "\" name=\"" + AttributeValue(mesh->getName()) + "\"/>\n";
+         written = writer.AddPart(coreModel->getCoreMesh(meshId), MESH, error);
       }
-      text += "<!-- material --> \n";
-      for (int materialId = 0; materialId < coreModel->getCoreMaterialCount(); ++materialId)
+      writer.BeginMaterials();
+      for (int materialId = 0; written && materialId < coreModel->getCoreMaterialCount(); ++materialId)
       {
-         CalCoreMaterial* material = coreModel->getCoreMaterial(materialId);
-         if (material == nullptr)
-         {
-            continue;
-         }
-         if (!IsSafePartName(material->getName()))
-         {
-            return Fail("The material name \"" + AttributeValue(material->getName()) +
-                        "\" cannot be used as a file name in the character's folder; the character was not saved.");
-         }
-         const std::string fileName = UniqueFileName(material->getName(), ".xrf", usedNames);
-         if (!WritePart(transaction.Add(directory + fileName), material, error))
-         {
-            return Fail(error);
-         }
-         text += "<material fileName=\"" + AttributeValue(fileName) + "\" name=\"" +
-                 AttributeValue(material->getName()) + "\" />\n";
+         written = writer.AddPart(coreModel->getCoreMaterial(materialId), MATERIAL, error);
       }
-      text += "</character>";
-      if (!WriteTextFile(transaction.Add(extraDataPath), ExtraDataText(record), error) ||
-          !WriteTextFile(transaction.Add(path), text, error) || !transaction.Commit(error))
+      if (!written || !writer.Finish(ExtraDataText(record), error))
       {
          return Fail(error);
       }
@@ -392,13 +462,12 @@ namespace Morvex
    bool AvatarSaver::SaveExtraData(const std::string& path, AvatarExtraData& record)
    {
       mLastError.clear();
-      std::string badName;
-      if (!SpecialPointNamesAreSafe(record.specialPoints, badName))
+      std::string error;
+      if (!CheckSpecialPointNames(record.specialPoints, error))
       {
-         return Fail("The special point \"" + AttributeValue(badName) + "\" has a name that cannot be saved.");
+         return Fail(error);
       }
       SaveTransaction transaction;
-      std::string error;
       if (!WriteTextFile(transaction.Add(path), ExtraDataText(record), error) || !transaction.Commit(error))
       {
          return Fail(error);
@@ -423,12 +492,7 @@ namespace Morvex
 
    void AvatarSaver::ExtractAbsolutePath(const std::string& fullPath, std::string& outDirectory) const
    {
-      std::string::size_type separator = fullPath.find_last_of('/');
-      if (separator == std::string::npos)
-      {
-         separator = fullPath.find_last_of('\\');
-      }
-      outDirectory = separator == std::string::npos ? std::string() : fullPath.substr(0, separator + 1);
+      outDirectory = fullPath.substr(0, FileNameStart(fullPath));
    }
 
    bool AvatarSaver::Fail(const std::string& message)

@@ -11,6 +11,8 @@
 
 #include <cal3d/cal3d.h>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +153,67 @@ namespace ZembrinTest
    {
       CalCoreModel* core = model.GetCalCoreModel();
       return core->getCoreMesh(core->getCoreMeshId(mesh))->getCoreSubmesh(submesh)->getVectorVertex();
+   }
+
+   inline void ExpectNear(const CalVector& expected, const CalVector& actual, float tolerance, const std::string& what)
+   {
+      EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
+      EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
+      EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
+   }
+
+   /// Same bones (names, ids, parents, translations) and the same meshes
+   /// (names, vertices, influences, faces), positions within tolerance.
+   inline void ExpectSameCharacter(CalCoreModel& expected, CalCoreModel& actual, float tolerance = 1e-5f)
+   {
+      std::vector<CalCoreBone*>& expectedBones = expected.getCoreSkeleton()->getVectorCoreBone();
+      std::vector<CalCoreBone*>& actualBones = actual.getCoreSkeleton()->getVectorCoreBone();
+      ASSERT_EQ(expectedBones.size(), actualBones.size());
+      for (std::size_t id = 0; id < expectedBones.size(); ++id)
+      {
+         CalCoreBone& bone = *expectedBones[id];
+         const std::string what = "bone " + bone.getName();
+         EXPECT_EQ(bone.getName(), actualBones[id]->getName());
+         EXPECT_EQ(bone.getParentId(), actualBones[id]->getParentId()) << what;
+         ExpectNear(bone.getTranslation(), actualBones[id]->getTranslation(), tolerance, what);
+         ExpectNear(bone.getTranslationBoneSpace(), actualBones[id]->getTranslationBoneSpace(), tolerance, what);
+      }
+      ASSERT_EQ(expected.getCoreMeshCount(), actual.getCoreMeshCount());
+      for (int meshId = 0; meshId < expected.getCoreMeshCount(); ++meshId)
+      {
+         CalCoreMesh& mesh = *expected.getCoreMesh(meshId);
+         EXPECT_EQ(mesh.getName(), actual.getCoreMesh(meshId)->getName());
+         ASSERT_EQ(mesh.getCoreSubmeshCount(), actual.getCoreMesh(meshId)->getCoreSubmeshCount()) << mesh.getName();
+         for (int submeshId = 0; submeshId < mesh.getCoreSubmeshCount(); ++submeshId)
+         {
+            CalCoreSubmesh& submesh = *mesh.getCoreSubmesh(submeshId);
+            CalCoreSubmesh& other = *actual.getCoreMesh(meshId)->getCoreSubmesh(submeshId);
+            ASSERT_EQ(submesh.getVertexCount(), other.getVertexCount()) << mesh.getName();
+            for (int index = 0; index < submesh.getVertexCount(); ++index)
+            {
+               const CalCoreSubmesh::Vertex& vertex = submesh.getVectorVertex()[index];
+               const CalCoreSubmesh::Vertex& copy = other.getVectorVertex()[index];
+               const std::string what = mesh.getName() + " vertex " + std::to_string(index);
+               ExpectNear(vertex.position, copy.position, tolerance, what);
+               ASSERT_EQ(vertex.vectorInfluence.size(), copy.vectorInfluence.size()) << what;
+               for (std::size_t influence = 0; influence < vertex.vectorInfluence.size(); ++influence)
+               {
+                  EXPECT_EQ(vertex.vectorInfluence[influence].boneId, copy.vectorInfluence[influence].boneId) << what;
+                  EXPECT_NEAR(vertex.vectorInfluence[influence].weight, copy.vectorInfluence[influence].weight,
+                              tolerance) << what;
+               }
+            }
+            ASSERT_EQ(submesh.getFaceCount(), other.getFaceCount()) << mesh.getName();
+            for (int face = 0; face < submesh.getFaceCount(); ++face)
+            {
+               for (int corner = 0; corner < 3; ++corner)
+               {
+                  EXPECT_EQ(submesh.getVectorFace()[face].vertexId[corner], other.getVectorFace()[face].vertexId[corner])
+                     << mesh.getName() << " face " << face;
+               }
+            }
+         }
+      }
    }
 
    /// Collects the log messages of one source while it lives.

@@ -1,0 +1,382 @@
+#include <Morvex/AvatarSaver.h>
+
+#include <Morvex/HandPoint.h>
+#include <Morvex/HeadPoint.h>
+#include <Morvex/LegPoint.h>
+
+#include "HandBuiltModel.h"
+
+#include <TestFiles.h>
+#include <dtAnim/cal3ddatabase.h>
+
+#include <gtest/gtest.h>
+
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+
+namespace
+{
+   using ZembrinTest::BoneSpec;
+   using ZembrinTest::MeshSpec;
+   using ZembrinTest::VerticesOnBone;
+   typedef std::map<std::string, std::string> Attributes;
+
+   /// Every element of an XML file with its attributes, in document order.
+   class ElementCollector : public xercesc::DefaultHandler
+   {
+   public:
+      void startElement(const XMLCh*, const XMLCh*, const XMLCh* qName, const xercesc::Attributes& attributes) override
+      {
+         Attributes values;
+         for (XMLSize_t index = 0; index < attributes.getLength(); ++index)
+         {
+            values[Text(attributes.getQName(index))] = Text(attributes.getValue(index));
+         }
+         elements.emplace_back(Text(qName), values);
+      }
+
+      std::vector<std::pair<std::string, Attributes>> elements;
+
+   private:
+      static std::string Text(const XMLCh* text)
+      {
+         char* narrow = xercesc::XMLString::transcode(text);
+         const std::string result(narrow);
+         xercesc::XMLString::release(&narrow);
+         return result;
+      }
+   };
+
+   /// Parses the file; a file that is not well-formed XML fails the test.
+   std::vector<std::pair<std::string, Attributes>> ParseXml(const std::string& path)
+   {
+      xercesc::XMLPlatformUtils::Initialize();
+      std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+      ElementCollector collector;
+      reader->setContentHandler(&collector);
+      reader->setErrorHandler(&collector);
+      try
+      {
+         reader->parse(path.c_str());
+      }
+      catch (const xercesc::SAXParseException&)
+      {
+         ADD_FAILURE() << path << " is not well-formed XML";
+      }
+      return collector.elements;
+   }
+
+   const std::vector<BoneSpec> BONES = {{"Root", -1, CalVector(0.0f, 0.0f, 0.9f)},
+                                        {"Spine", 0, CalVector(0.01f, 0.0f, 0.3f)},
+                                        {"Head", 1, CalVector(0.0f, -0.02f, 0.4f)}};
+
+   std::vector<MeshSpec> Meshes(const std::string& first, const std::string& second)
+   {
+      return {{first, {VerticesOnBone(0, {CalVector(0.1f, 0.2f, 0.3f), CalVector(0.4f, 0.5f, 0.6f),
+                                          CalVector(0.7f, 0.8f, 0.9f)})}},
+              {second, {VerticesOnBone(2, {CalVector(1.1f, 1.2f, 1.3f), CalVector(1.4f, 1.5f, 1.6f),
+                                           CalVector(1.7f, 1.8f, 1.9f), CalVector(2.0f, 2.1f, 2.2f)})}}};
+   }
+
+   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> Model(const std::string& firstMesh = "Body",
+                                                   const std::string& secondMesh = "Head",
+                                                   const std::vector<std::string>& materials = {"Skin"})
+   {
+      return ZembrinTest::BuildModel(BONES, Meshes(firstMesh, secondMesh), materials);
+   }
+
+   class AvatarSaverTest : public ::testing::Test
+   {
+   protected:
+      bool Save(const std::string& path, dtAnim::Cal3DModelWrapper* model, float weight = 75.5f, float height = 1.8f,
+                const Morvex::SpecialPointMap& points = Morvex::SpecialPointMap())
+      {
+         Morvex::AvatarSaver::AvatarExtraData record(0.0f, 0.0f, points);
+         record.weight = weight;
+         record.height = height;
+         const bool saved = mSaver->SaveModel(path, model, record);
+         EXPECT_EQ(saved, mSaver->GetLastErrorMessage().empty()) << mSaver->GetLastErrorMessage();
+         return saved;
+      }
+
+      /// Every file under the folder with its contents.
+      std::map<std::string, std::string> Snapshot() const
+      {
+         std::map<std::string, std::string> files;
+         for (const auto& entry : std::filesystem::recursive_directory_iterator(mDir.Path()))
+         {
+            files[entry.path().string()] = entry.is_regular_file() ? ZembrinTest::ReadText(entry.path().string())
+                                                                   : std::string("<folder>");
+         }
+         return files;
+      }
+
+      ZembrinTest::TempDir mDir;
+      dtCore::RefPtr<Morvex::AvatarSaver> mSaver = new Morvex::AvatarSaver;
+   };
+
+   TEST_F(AvatarSaverTest, CharacterFileNamesEverySavedPart)
+   {
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), Model().get()));
+      EXPECT_EQ("<character name=\"Avatar\">\n"
+                "<!-- skeleton --> \n"
+                "<skeleton fileName=\"skeleton.xsf\"/>\n"
+                "\n"
+                "<mesh fileName=\"Body.xmf\" name=\"Body\"/>\n"
+                "<mesh fileName=\"Head.xmf\" name=\"Head\"/>\n"
+                "<!-- material --> \n"
+                "<material fileName=\"Skin.xrf\" name=\"Skin\" />\n"
+                "</character>",
+                ZembrinTest::ReadText(mDir.File("avatar.xml")));
+      ParseXml(mDir.File("avatar.xml"));
+      std::set<std::string> files;
+      for (const auto& entry : std::filesystem::directory_iterator(mDir.Path()))
+      {
+         files.insert(entry.path().filename().string());
+      }
+      const std::set<std::string> expected = {"avatar.xml", "avatar_ZembrinInfo.xml", "skeleton.xsf",
+                                              "Body.xmf",   "Head.xmf",               "Skin.xrf"};
+      EXPECT_EQ(expected, files) << "no temporary file is left behind";
+   }
+
+   TEST_F(AvatarSaverTest, ModelWithoutMaterialsKeepsTheMaterialComment)
+   {
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), Model("Body", "Head", {}).get()));
+      const std::string text = ZembrinTest::ReadText(mDir.File("avatar.xml"));
+      EXPECT_NE(std::string::npos, text.find("\"/>\n<!-- material --> \n</character>")) << text;
+   }
+
+   TEST_F(AvatarSaverTest, SavedCharacterLoadsBackUnchanged)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Model();
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), model.get()));
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> loaded = dtAnim::Cal3DDatabase::GetInstance().Load(mDir.File("avatar.xml"));
+      ASSERT_TRUE(loaded.valid());
+      ZembrinTest::ExpectSameCharacter(*model->GetCalCoreModel(), *loaded->GetCalCoreModel());
+      EXPECT_EQ("Skin", loaded->GetCalCoreModel()->getCoreMaterial(0)->getName());
+   }
+
+   TEST_F(AvatarSaverTest, CallyLoadsBackUnchanged)
+   {
+      ZEMBRIN_REQUIRE_FIXTURE("cally");
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> cally =
+         dtAnim::Cal3DDatabase::GetInstance().Load(ZembrinTest::WriteFixtureCharacter("cally", mDir.Path()));
+      ASSERT_TRUE(cally.valid());
+      std::filesystem::create_directory(mDir.File("saved"));
+      ASSERT_TRUE(Save(mDir.File("saved/cally.xml"), cally.get()));
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> loaded =
+         dtAnim::Cal3DDatabase::GetInstance().Load(mDir.File("saved/cally.xml"));
+      ASSERT_TRUE(loaded.valid());
+      // Cal3D's XML files carry six significant digits; cally is modelled in
+      // centimetres, about 150 tall
+      ZembrinTest::ExpectSameCharacter(*cally->GetCalCoreModel(), *loaded->GetCalCoreModel(), 1e-3f);
+      EXPECT_EQ(cally->GetCalCoreModel()->getCoreMaterialCount(), loaded->GetCalCoreModel()->getCoreMaterialCount());
+   }
+
+   TEST_F(AvatarSaverTest, PartsOfTheSameNameGetFilesOfTheirOwn)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Model("Body", "Body", {"Skin", "Skin"});
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), model.get()));
+      const std::string text = ZembrinTest::ReadText(mDir.File("avatar.xml"));
+      EXPECT_NE(std::string::npos, text.find("<mesh fileName=\"Body.xmf\" name=\"Body\"/>\n"
+                                             "<mesh fileName=\"Body_2.xmf\" name=\"Body\"/>\n"));
+      EXPECT_NE(std::string::npos, text.find("<material fileName=\"Skin_2.xrf\" name=\"Skin\" />\n"));
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> loaded = dtAnim::Cal3DDatabase::GetInstance().Load(mDir.File("avatar.xml"));
+      ASSERT_TRUE(loaded.valid());
+      ZembrinTest::ExpectSameCharacter(*model->GetCalCoreModel(), *loaded->GetCalCoreModel());
+   }
+
+   TEST_F(AvatarSaverTest, MarkupInNamesIsEscaped)
+   {
+      const std::string name = "A&B\"<x>'\tc";
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Model(name, "Head", {name});
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), model.get()));
+      const std::vector<std::pair<std::string, Attributes>> elements = ParseXml(mDir.File("avatar.xml"));
+      ASSERT_EQ(5u, elements.size());
+      EXPECT_EQ(name, elements[2].second.at("name"));
+      EXPECT_EQ(name + ".xmf", elements[2].second.at("fileName"));
+      EXPECT_EQ(name, elements[4].second.at("name"));
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> loaded = dtAnim::Cal3DDatabase::GetInstance().Load(mDir.File("avatar.xml"));
+      ASSERT_TRUE(loaded.valid());
+      EXPECT_EQ(name, loaded->GetCalCoreModel()->getCoreMesh(0)->getName());
+   }
+
+   /// A map with two groups: the mouth (head) and the left palm (hand), moved
+   /// to coordinates that two significant digits would spoil.
+   Morvex::SpecialPointMap TwoPoints(dtAnim::Cal3DModelWrapper* model)
+   {
+      Morvex::SpecialPointMap points;
+      dtCore::RefPtr<Morvex::SpecialPoint> mouth = new Morvex::HeadPoint(4, model);
+      mouth->SetPosition(osg::Vec3f(123.4f, -0.0123456f, 1.23456f));
+      dtCore::RefPtr<Morvex::SpecialPoint> palm = new Morvex::HandPoint(5, model);
+      palm->SetPosition(osg::Vec3f(0.25f, 1e-7f, -1.5f));
+      palm->SetLookUp(osg::Vec3f(0.0f, 0.5f, 0.125f));
+      points.emplace("Head", mouth);
+      points.emplace("Hand", palm);
+      return points;
+   }
+
+   std::string WithoutTimestamp(const std::string& text)
+   {
+      return std::regex_replace(text, std::regex("<lastUpdateTimestamp>[^<]*</lastUpdateTimestamp>"),
+                                "<lastUpdateTimestamp>T</lastUpdateTimestamp>");
+   }
+
+   TEST_F(AvatarSaverTest, ExtraDataHoldsWeightHeightAndExactPoints)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Model();
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), model.get(), 75.5f, 1.8f, TwoPoints(model.get())));
+      const std::string text = ZembrinTest::ReadText(mDir.File("avatar_ZembrinInfo.xml"));
+      EXPECT_TRUE(std::regex_search(text, std::regex("<lastUpdateTimestamp>[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d "
+                                                     "\\d\\d:\\d\\d:\\d\\d \\d{4}\n</lastUpdateTimestamp>\n")))
+         << text;
+      EXPECT_EQ("<zembrin_information>\n"
+                "<header>\n"
+                "<name>Zembrin_Information</name>\n"
+                "<description> Extra information containing avatar's weight, height, and special points name and "
+                "position</description>\n"
+                "<lastUpdateTimestamp>T</lastUpdateTimestamp>\n"
+                "</header>\n"
+                "\n"
+                "<!-- weight/kilograms --> \n"
+                "<weight>75.5</weight>\n"
+                "\n"
+                "<!-- height/meters --> \n"
+                "<height>1.8</height>\n"
+                "\n"
+                "<pois>\n"
+                "<!-- Hand--> \n"
+                "\t\t<poi  name=\"LeftPalm\"  bone=\"LeftPalm\"  posAbs=\"0.25,1e-07,-1.5\"  lookAt=\"0,-0.1,0\"  "
+                "lookUp=\"0,0.5,0.125\" />\n"
+                "\n"
+                "<!-- Head--> \n"
+                "\t\t<poi  name=\"Mouth\"  bone=\"Head\"  posAbs=\"123.4,-0.0123456,1.23456\"  lookAt=\"0,-0.1,0\"  "
+                "lookUp=\"0,0,0.1\" />\n"
+                "\n"
+                "</pois>\n"
+                "</zembrin_information>\n",
+                WithoutTimestamp(text));
+      const std::vector<std::pair<std::string, Attributes>> elements = ParseXml(mDir.File("avatar_ZembrinInfo.xml"));
+      ASSERT_FALSE(elements.empty());
+      EXPECT_EQ("zembrin_information", elements.front().first);
+   }
+
+   TEST_F(AvatarSaverTest, EmptyPointMapGivesAnEmptyPoisElement)
+   {
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), Model().get()));
+      EXPECT_NE(std::string::npos,
+                ZembrinTest::ReadText(mDir.File("avatar_ZembrinInfo.xml")).find("<pois>\n</pois>\n</zembrin_information>\n"));
+   }
+
+   TEST_F(AvatarSaverTest, ExtraDataPathDropsTheExtensionOfTheFileNameOnly)
+   {
+      std::filesystem::create_directory(mDir.File("data.old"));
+      ASSERT_TRUE(Save(mDir.File("data.old/bob"), Model().get()));
+      EXPECT_TRUE(std::filesystem::exists(mDir.File("data.old/bob_ZembrinInfo.xml")));
+      EXPECT_FALSE(std::filesystem::exists(mDir.File("data_ZembrinInfo.xml")));
+
+      ASSERT_TRUE(Save(mDir.File("data.old/bob.v2.xml"), Model().get()));
+      EXPECT_TRUE(std::filesystem::exists(mDir.File("data.old/bob.v2_ZembrinInfo.xml")));
+   }
+
+   TEST_F(AvatarSaverTest, PathWithoutFolderWritesIntoTheWorkingDirectory)
+   {
+      const std::filesystem::path previous = std::filesystem::current_path();
+      std::filesystem::current_path(mDir.Path());
+      const bool saved = Save("bob.xml", Model().get());
+      std::filesystem::current_path(previous);
+      ASSERT_TRUE(saved);
+      for (const char* file : {"bob.xml", "bob_ZembrinInfo.xml", "skeleton.xsf", "Body.xmf", "Skin.xrf"})
+      {
+         EXPECT_TRUE(std::filesystem::exists(mDir.File(file))) << file;
+      }
+   }
+
+   /// A save that must fail: nothing that was there before may change.
+   struct FailureCase
+   {
+      const char* what;
+      std::string path;             ///< relative to the test folder
+      std::string firstMesh;
+      std::string material;
+      std::string pointName;
+      const char* messagePart;
+   };
+
+   TEST_F(AvatarSaverTest, FailedSavesReportWhyAndLeaveExistingFilesUntouched)
+   {
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), Model().get()));
+      ZembrinTest::WriteText(mDir.File("plain.txt"), "a file where a folder should be");
+      std::filesystem::create_directory(mDir.File("folder.xml"));
+      std::filesystem::create_directory(mDir.File("Head2.xmf"));
+      const FailureCase cases[] = {
+         {"mesh climbing out", "avatar.xml", "../evil", "Skin", "Mouth", "../evil"},
+         {"mesh in a subfolder", "avatar.xml", "sub\\evil", "Skin", "Mouth", "sub\\evil"},
+         {"mesh named ..", "avatar.xml", "..", "Skin", "Mouth", "mesh name"},
+         {"material in a subfolder", "avatar.xml", "Body", "sub/mat", "Mouth", "sub/mat"},
+         {"control character in a name", "avatar.xml", "Bo\x01" "dy", "Skin", "Mouth", "mesh name"},
+         {"control character in a point", "avatar.xml", "Body", "Skin", "Mou\x02th", "special point"},
+         {"folder missing", "missing/avatar.xml", "Body", "Skin", "Mouth", "missing"},
+         {"file where the folder should be (disk full)", "plain.txt/avatar.xml", "Body", "Skin", "Mouth", "plain.txt"},
+         {"character path is a folder", "folder.xml", "Body", "Skin", "Mouth", "folder.xml"},
+         {"mesh path is a folder", "avatar.xml", "Head2", "Skin", "Mouth", "Head2.xmf"},
+      };
+      for (const FailureCase& c : cases)
+      {
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Model(c.firstMesh, "Head", {c.material});
+         Morvex::SpecialPointMap points = TwoPoints(model.get());
+         points.find("Head")->second->SetName(c.pointName);
+         const std::map<std::string, std::string> before = Snapshot();
+         EXPECT_FALSE(Save(mDir.File(c.path), model.get(), 70.0f, 1.7f, points)) << c.what;
+         EXPECT_NE(std::string::npos, mSaver->GetLastErrorMessage().find(c.messagePart))
+            << c.what << ": " << mSaver->GetLastErrorMessage();
+         EXPECT_EQ(before, Snapshot()) << c.what;
+      }
+      EXPECT_FALSE(std::filesystem::exists(mDir.File("../evil.xmf")));
+   }
+
+   TEST_F(AvatarSaverTest, ReadOnlyFolderIsAClearFailure)
+   {
+      if (geteuid() == 0)
+      {
+         GTEST_SKIP() << "running as root: folder permissions do not stop writes";
+      }
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), Model().get()));
+      std::filesystem::permissions(mDir.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+      const std::map<std::string, std::string> before = Snapshot();
+      EXPECT_FALSE(Save(mDir.File("avatar.xml"), Model("Other").get()));
+      EXPECT_NE(std::string::npos, mSaver->GetLastErrorMessage().find("Could not write"));
+      EXPECT_EQ(before, Snapshot());
+      std::filesystem::permissions(mDir.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+   }
+
+   TEST_F(AvatarSaverTest, NullModelWritesNothing)
+   {
+      EXPECT_FALSE(Save(mDir.File("avatar.xml"), nullptr));
+      EXPECT_TRUE(std::filesystem::is_empty(mDir.Path()));
+   }
+
+   TEST_F(AvatarSaverTest, SinglePartsAreSavedAndNullPartsSkipped)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Model();
+      CalCoreModel* core = model->GetCalCoreModel();
+      EXPECT_TRUE(mSaver->SaveSkeleton(mDir.File("one.xsf"), core->getCoreSkeleton()));
+      EXPECT_TRUE(mSaver->SaveMesh(mDir.File("one.xmf"), core->getCoreMesh(0)));
+      EXPECT_TRUE(mSaver->SaveMaterial(mDir.File("one.xrf"), core->getCoreMaterial(0)));
+      EXPECT_TRUE(mSaver->SaveMesh(mDir.File("none.xmf"), nullptr));
+      EXPECT_FALSE(mSaver->SaveMesh(mDir.File("missing/one.xmf"), core->getCoreMesh(0)));
+      EXPECT_TRUE(CalLoader::loadCoreMesh(mDir.File("one.xmf")));
+      EXPECT_FALSE(std::filesystem::exists(mDir.File("none.xmf")));
+   }
+}
