@@ -1,0 +1,57 @@
+#ifndef MORVEX_BODYAXIS_H
+#define MORVEX_BODYAXIS_H
+
+// Geometry shared by the volume scalers and the extremity shrinker: the mesh of
+// a bone, the vertical axis of a group of bones, moving a vertex from an axis.
+
+#include <Ostrel/ScaleDirection.h>
+#include <Ostrel/TORSO_REGION.h>
+
+#include <cal3d/vector.h>
+
+#include <list>
+#include <string>
+
+class CalCoreMesh;
+class CalCoreModel;
+
+namespace Ostrel
+{
+   class EXPParser;
+}
+
+namespace Morvex
+{
+   /// Id of the mesh that belongs to the bone: the first mesh (in id order) one
+   /// of whose submeshes has its first vertex bound first to the bone. The
+   /// search ends with -1 at the first empty submesh or unbound first vertex.
+   int FindBoneMeshId(CalCoreModel& model, int boneId);
+   /// The mesh of FindBoneMeshId, or null.
+   CalCoreMesh* FindBoneMesh(CalCoreModel& model, int boneId);
+
+   /// Lowest and highest vertex of the mesh (a vertex that lowers the minimum is
+   /// not tried as maximum; the first of equal extremes is kept).
+   void FindLowerUpperZVertex(CalCoreMesh* mesh, CalVector& lower, CalVector& upper);
+
+   /// The axis of a group of bones: lower becomes (x, y of the bone whose mesh
+   /// holds the lowest vertex below lower.z, that vertex's z), upper likewise for
+   /// the highest vertex above upper.z; both keep their values otherwise.
+   void GetVerticalProjectionLine(CalCoreModel& model, const std::list<std::string>& boneNames,
+                                  CalVector& lower, CalVector& upper);
+
+   /// True when the line through a and b has a direction to project on.
+   bool IsAxis(const CalVector& a, const CalVector& b);
+
+   /// Moves p away from its foot point q on an axis by scale times its distance
+   /// (towards it for a negative scale), along the axes the direction allows.
+   void MoveFromAxis(CalVector& p, const CalVector& q, float scale, const Ostrel::ScaleDirection& direction);
+
+   /// Weight of a torso vertex for a region: 1 for the whole torso, the given
+   /// upper or lower weight for those parts, 0 for any other value.
+   float RegionWeight(Ostrel::TORSO_REGION region, float upperWeight, float lowerWeight);
+
+   /// The avatar's weight: the sum of the RAMSIS segment masses, -1 without any.
+   float SumSegmentMasses(Ostrel::EXPParser& parser);
+}
+
+#endif

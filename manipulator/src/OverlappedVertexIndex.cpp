@@ -1,0 +1,229 @@
+#include <Morvex/OverlappedVertexIndex.h>
+
+#include <cal3d/coremesh.h>
+#include <cal3d/coremodel.h>
+#include <cal3d/coresubmesh.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Morvex
+{
+   namespace
+   {
+      /// Cell indices are clamped so that any finite coordinate has one; far
+      /// away vertices may then share a cell, which costs time, not exactness.
+      const double CELL_LIMIT = 4.611686018427388e18; // 2^62
+
+      bool SameTolerance(const OverlappedDeviation& a, const OverlappedDeviation& b)
+      {
+         return a.x == b.x && a.y == b.y && a.z == b.z;
+      }
+
+      bool IsUsable(float tolerance)
+      {
+         return tolerance >= 0.0f && std::isfinite(tolerance);
+      }
+
+      bool IsFinite(const CalVector& p)
+      {
+         return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+      }
+
+      /// Cell width for a tolerance: four tolerances, so that the candidates of
+      /// a vertex (within 1.5 tolerances, rounding included) span at most two
+      /// cells. A zero tolerance only matches equal values, which share a cell.
+      double CellSize(float tolerance)
+      {
+         return tolerance > 0.0f ? 4.0 * tolerance : 1.0;
+      }
+
+      /// Calls visit(submesh, index, vertex) for every vertex in walk order.
+      template <class Visitor>
+      void WalkVertices(CalCoreMesh& mesh, Visitor visit)
+      {
+         for (int s = 0; s < mesh.getCoreSubmeshCount(); ++s)
+         {
+            CalCoreSubmesh* submesh = mesh.getCoreSubmesh(s);
+            if (submesh == nullptr)
+            {
+               continue;
+            }
+            std::vector<CalCoreSubmesh::Vertex>& vertices = submesh->getVectorVertex();
+            for (int k = 0; k < static_cast<int>(vertices.size()); ++k)
+            {
+               visit(s, k, vertices[k]);
+            }
+         }
+      }
+   }
+
+   std::size_t OverlappedVertexIndex::CellKeyHash::operator()(const CellKey& key) const
+   {
+      std::uint64_t h = static_cast<std::uint64_t>(key.x) * 0x9E3779B97F4A7C15ull;
+      h ^= static_cast<std::uint64_t>(key.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+      h ^= static_cast<std::uint64_t>(key.z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
+      return static_cast<std::size_t>(h ^ (h >> 31));
+   }
+
+   std::int64_t OverlappedVertexIndex::CellOf(double value, double cellSize)
+   {
+      const double cell = std::floor(value / cellSize);
+      return static_cast<std::int64_t>(std::max(-CELL_LIMIT, std::min(CELL_LIMIT, cell)));
+   }
+
+   OverlappedVertexIndex::OverlappedVertexIndex(CalCoreModel& model, const ToleranceRule& tolerance)
+   {
+      std::vector<std::vector<CellKey>> keys;
+      for (int id = 0; id < model.getCoreMeshCount(); ++id)
+      {
+         CalCoreMesh* mesh = model.getCoreMesh(id);
+         if (mesh == nullptr)
+         {
+            continue;
+         }
+         const OverlappedDeviation deviation = tolerance(mesh->getName());
+         const int target = static_cast<int>(mTargets.size());
+         mTargets.push_back(Target{mesh->getName(), deviation, GridFor(deviation)});
+         Grid& grid = mGrids[mTargets.back().grid];
+         keys.resize(mGrids.size());
+         WalkVertices(*mesh, [&](int s, int k, const CalCoreSubmesh::Vertex& vertex)
+         {
+            const CalVector& p = vertex.position;
+            if (IsFinite(p))
+            {
+               grid.entries.push_back(Entry{p.x, p.y, p.z, target, s, k});
+               keys[mTargets.back().grid].push_back(
+                  CellKey{CellOf(p.x, grid.cellX), CellOf(p.y, grid.cellY), CellOf(p.z, grid.cellZ)});
+            }
+         });
+      }
+      // Group each grid's entries by cell, keeping walk order inside a cell.
+      for (std::size_t g = 0; g < mGrids.size(); ++g)
+      {
+         Grid& grid = mGrids[g];
+         for (const CellKey& key : keys[g])
+         {
+            ++grid.cells[key].second;
+         }
+         std::size_t offset = 0;
+         for (auto& cell : grid.cells)
+         {
+            cell.second.first = offset;
+            offset += cell.second.second;
+            cell.second.second = cell.second.first;
+         }
+         std::vector<Entry> grouped(grid.entries.size());
+         for (std::size_t e = 0; e < grid.entries.size(); ++e)
+         {
+            grouped[grid.cells[keys[g][e]].second++] = grid.entries[e];
+         }
+         grid.entries.swap(grouped);
+      }
+   }
+
+   int OverlappedVertexIndex::GridFor(const OverlappedDeviation& tolerance)
+   {
+      for (std::size_t g = 0; g < mGrids.size(); ++g)
+      {
+         if (SameTolerance(mGrids[g].tolerance, tolerance))
+         {
+            return static_cast<int>(g);
+         }
+      }
+      Grid grid;
+      grid.tolerance = tolerance;
+      grid.cellX = CellSize(tolerance.x);
+      grid.cellY = CellSize(tolerance.y);
+      grid.cellZ = CellSize(tolerance.z);
+      mGrids.push_back(std::move(grid));
+      return static_cast<int>(mGrids.size()) - 1;
+   }
+
+   void OverlappedVertexIndex::FindMatches(const Grid& grid, float x, float y, float z,
+                                           std::vector<Match>& matches) const
+   {
+      const OverlappedDeviation& t = grid.tolerance;
+      if (!IsUsable(t.x) || !IsUsable(t.y) || !IsUsable(t.z))
+      {
+         return;
+      }
+      // Every coincident candidate lies within 1.5 tolerances (the single
+      // precision difference may round down by far less than that); rounding
+      // of the bounds is monotonic, so its cell lies in the range.
+      const double reachX = 1.5 * t.x;
+      const double reachY = 1.5 * t.y;
+      const double reachZ = 1.5 * t.z;
+      const std::int64_t x0 = CellOf(x - reachX, grid.cellX), x1 = CellOf(x + reachX, grid.cellX);
+      const std::int64_t y0 = CellOf(y - reachY, grid.cellY), y1 = CellOf(y + reachY, grid.cellY);
+      const std::int64_t z0 = CellOf(z - reachZ, grid.cellZ), z1 = CellOf(z + reachZ, grid.cellZ);
+      for (std::int64_t cx = x0; cx <= x1; ++cx)
+      {
+         for (std::int64_t cy = y0; cy <= y1; ++cy)
+         {
+            for (std::int64_t cz = z0; cz <= z1; ++cz)
+            {
+               const auto cell = grid.cells.find(CellKey{cx, cy, cz});
+               if (cell == grid.cells.end())
+               {
+                  continue;
+               }
+               for (std::size_t e = cell->second.first; e < cell->second.second; ++e)
+               {
+                  const Entry& entry = grid.entries[e];
+                  const float dx = x - entry.x;
+                  const float dy = y - entry.y;
+                  const float dz = z - entry.z;
+                  if (!(std::fabs(dx) <= t.x && std::fabs(dy) <= t.y && std::fabs(dz) <= t.z))
+                  {
+                     continue;
+                  }
+                  auto known = std::find_if(matches.begin(), matches.end(),
+                                            [&entry](const Match& m) { return m.target == entry.target; });
+                  if (known == matches.end())
+                  {
+                     matches.push_back(Match{entry.target, entry.submesh, entry.index});
+                  }
+                  else if (entry.submesh < known->submesh ||
+                           (entry.submesh == known->submesh && entry.index < known->index))
+                  {
+                     known->submesh = entry.submesh;
+                     known->index = entry.index;
+                  }
+               }
+            }
+         }
+      }
+   }
+
+   void OverlappedVertexIndex::AppendPairs(CalCoreMesh& source, std::vector<OverlappedVertexPair>& pairs) const
+   {
+      std::vector<std::vector<OverlappedVertexPair>> byTarget(mTargets.size());
+      std::vector<Match> matches;
+      const std::string& sourceName = source.getName();
+      WalkVertices(source, [&](int s, int j, const CalCoreSubmesh::Vertex& vertex)
+      {
+         const CalVector& p = vertex.position;
+         if (!IsFinite(p))
+         {
+            return;
+         }
+         matches.clear();
+         for (const Grid& grid : mGrids)
+         {
+            FindMatches(grid, p.x, p.y, p.z, matches);
+         }
+         for (const Match& match : matches)
+         {
+            byTarget[match.target].push_back(OverlappedVertexPair{
+               OverlappedVertex{sourceName, s, j},
+               OverlappedVertex{mTargets[match.target].name, match.submesh, match.index}});
+         }
+      });
+      for (std::vector<OverlappedVertexPair>& targetPairs : byTarget)
+      {
+         pairs.insert(pairs.end(), std::make_move_iterator(targetPairs.begin()),
+                      std::make_move_iterator(targetPairs.end()));
+      }
+   }
+}

@@ -1,0 +1,157 @@
+#include <Morvex/TorsoScaler.h>
+
+#include <Morvex/OverlappedVertexIndex.h>
+
+#include <Ostrel/EXPParser.h>
+#include <Ostrel/TorsoRegion.h>
+
+#include "BodyAxis.h"
+
+#include <Kelvo/Geometry.h>
+#include <dtUtil/log.h>
+
+#include <cal3d/coremesh.h>
+#include <cal3d/coremodel.h>
+#include <cal3d/coreskeleton.h>
+#include <cal3d/coresubmesh.h>
+
+#include <cmath>
+
+namespace Morvex
+{
+   namespace
+   {
+      /// Neighbouring meshes meet the torso loosely along x.
+      const OverlappedDeviation TORSO_SEAM_TOLERANCE = {0.1f, 0.00001f, 0.00001f};
+   }
+
+   TorsoScaler::TorsoScaler()
+      : TorsoScaler(nullptr)
+   {
+   }
+
+   TorsoScaler::TorsoScaler(dtAnim::Cal3DModelWrapper* model)
+      : mParser(Ostrel::EXPParser::GetInstance())
+      , mWeight(-1.0f)
+   {
+      Init(model);
+   }
+
+   TorsoScaler::TorsoScaler(const TorsoScaler& other) = default;
+
+   TorsoScaler::~TorsoScaler() = default;
+
+   void TorsoScaler::Init(dtAnim::Cal3DModelWrapper* model)
+   {
+      mModel = model;
+      mWeight = SumSegmentMasses(*mParser);
+   }
+
+   float TorsoScaler::GetWeight(dtAnim::Cal3DModelWrapper* model)
+   {
+      Init(model);
+      return mWeight;
+   }
+
+   void TorsoScaler::SetWeight(dtAnim::Cal3DModelWrapper* /*model*/, float weight)
+   {
+      mWeight = weight;
+   }
+
+   void TorsoScaler::SetTorsoWeight(float factor, Ostrel::TORSO_REGION region, Ostrel::ScaleDirection direction)
+   {
+      dtUtil::Log::GetInstance().LogMessage("Morvex::TorsoScaler::SetTorsoWeight", 112,
+         "\n Torso scaling applied...\n", dtUtil::Log::LOG_DEBUG);
+      dtCore::RefPtr<Ostrel::TorsoRegion> torso = new Ostrel::TorsoRegion(nullptr);
+      std::list<std::string> names;
+      if (torso->GetTorsoBoneNameList(names))
+      {
+         UpdateVertexPositions(names, factor, region, direction);
+      }
+   }
+
+   void TorsoScaler::UpdateVertexPositions(std::list<std::string>& boneNames, float factor,
+                                           Ostrel::TORSO_REGION region, Ostrel::ScaleDirection direction)
+   {
+      CalCoreModel* coreModel = GetCoreModel();
+      if (coreModel == nullptr || coreModel->getCoreSkeleton() == nullptr)
+      {
+         return;
+      }
+      CheckVertexOverlap(boneNames);
+      CalVector lower(0.0f, 0.0f, 0.0f);
+      CalVector upper(0.0f, 0.0f, 0.0f);
+      GetVerticalProjectionLine(*coreModel, boneNames, lower, upper);
+      // Without an axis there is no foot point: nothing moves, the seams are
+      // restored all the same.
+      const bool hasAxis = IsAxis(upper, lower);
+      for (const std::string& name : boneNames)
+      {
+         CalCoreMesh* mesh = FindBoneMesh(*coreModel, coreModel->getCoreSkeleton()->getCoreBoneId(name));
+         if (mesh == nullptr || !hasAxis)
+         {
+            continue;
+         }
+         for (int s = 0; s < mesh->getCoreSubmeshCount(); ++s)
+         {
+            CalCoreSubmesh* submesh = mesh->getCoreSubmesh(s);
+            if (submesh == nullptr)
+            {
+               continue;
+            }
+            for (CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
+            {
+               CalVector& p = vertex.position;
+               if (p.x > lower.x)
+               {
+                  continue;
+               }
+               CalVector q;
+               float t = 0.0f;
+               Kelvo::DistanceToBone(p.x, p.y, p.z, upper.x, upper.y, upper.z, lower.x, lower.y, lower.z,
+                                     q.x, q.y, q.z, t);
+               MoveFromAxis(p, q, RegionWeight(region, std::fabs(1.0f - t), t) * factor, direction);
+            }
+         }
+      }
+      UpdateOverlappedVerteces();
+   }
+
+   void TorsoScaler::CheckVertexOverlap(std::list<std::string>& boneNames)
+   {
+      mOverlappedVertices.clear();
+      CalCoreModel* coreModel = GetCoreModel();
+      CalCoreSkeleton* skeleton = coreModel != nullptr ? coreModel->getCoreSkeleton() : nullptr;
+      if (skeleton == nullptr)
+      {
+         return;
+      }
+      const OverlappedVertexIndex index(*coreModel,
+                                        [](const std::string&) { return TORSO_SEAM_TOLERANCE; });
+      for (const std::string& name : boneNames)
+      {
+         CalCoreMesh* source = skeleton->getCoreBone(name) != nullptr
+                                  ? FindBoneMesh(*coreModel, skeleton->getCoreBoneId(name))
+                                  : nullptr;
+         if (source != nullptr)
+         {
+            index.AppendPairs(*source, mOverlappedVertices);
+         }
+      }
+   }
+
+   void TorsoScaler::UpdateOverlappedVerteces()
+   {
+      CalCoreModel* coreModel = GetCoreModel();
+      if (coreModel != nullptr)
+      {
+         // The torso mesh always keeps its position.
+         RestoreOverlappedVertices(*coreModel, mOverlappedVertices, [](const std::string&) { return true; });
+      }
+   }
+
+   CalCoreModel* TorsoScaler::GetCoreModel() const
+   {
+      return mModel.valid() ? mModel->GetCalCoreModel() : nullptr;
+   }
+}
