@@ -10,6 +10,7 @@
 
 namespace dtAnim
 {
+   class AnimNodeBuilder;
    class CharacterFileHandler;
 
    /// Loads character XML files into Cal3D models. Every load reads the files
@@ -26,6 +27,10 @@ namespace dtAnim
       /// missing or unreadable. A malformed character XML throws
       /// xercesc::SAXParseException.
       dtCore::RefPtr<Cal3DModelWrapper> Load(const std::string& filename);
+
+      /// The builder that makes scene nodes for characters. It draws, so it is
+      /// defined by the view library (DeltaView); only its users can call this.
+      AnimNodeBuilder& GetNodeBuilder();
 
       void TruncateDatabase() {}
       void PurgeLoaderCaches() {}

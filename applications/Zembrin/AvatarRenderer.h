@@ -1,0 +1,87 @@
+#ifndef AVATARRENDERER_H
+#define AVATARRENDERER_H
+
+#include <dtABC/application.h>
+#include <dtAnim/attachmentcontroller.h>
+#include <dtAnim/cal3ddatabase.h>
+#include <dtAnim/chardrawable.h>
+#include <dtCore/orbitmotionmodel.h>
+#include <dtCore/refptr.h>
+
+#include <osg/Group>
+#include <osg/MatrixTransform>
+#include <osg/Switch>
+#include <osg/Vec3f>
+#include <osgText/Text>
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <string>
+
+/// Draws one character in its own Delta3D application and window: shaded, as a
+/// wireframe or both, with bone axes that follow the skeleton, the world axes,
+/// special-point markers with their names and a label naming the skeleton kind.
+class AvatarRenderer : public QObject, public dtABC::Application
+{
+   Q_OBJECT
+
+public:
+   AvatarRenderer();
+
+   void Config() override;
+
+   /// Loads a character file; null (and no character shown) on failure.
+   dtAnim::Cal3DModelWrapper* LoadCharFile(const QString& filename);
+
+   void SetModelLabel(const std::string& label);
+
+   void SetShaded();
+   void SetWireframe();
+   void SetShadedWireframe();
+
+   void ShowBoneBasis(bool show);
+   /// Shows or hides the labels of every bone axis of the process (both views).
+   void SetPointAxesEnabled(bool enabled);
+   void SetCharacterVisible(bool visible);
+
+   /// Creates the marker on first use of a name, then moves it.
+   void MoveMarker(const std::string& name, const osg::Vec3f& position);
+   void SetMarkerVisible(const std::string& name, bool visible);
+
+   /// New bone axes for the current skeleton (after bones were cut or renamed).
+   void ResetAttachments();
+
+   dtAnim::CharDrawable* GetCharacter() { return mCharacter.get(); }
+   osg::Group* GetShadedGroup() { return mShadedGroup.get(); }
+   osg::Group* GetWireframeGroup() { return mWireframeGroup.get(); }
+   osg::Group* GetBoneBasisGroup() { return mBoneBasisGroup.get(); }
+   osgText::Text* GetLabel() { return mLabel.get(); }
+
+protected:
+   ~AvatarRenderer() override;
+
+   /// Moves the bone axes to the bones of this frame.
+   void PostFrame(double deltaSeconds) override;
+
+private:
+   void ShowOnly(osg::Group* first, osg::Group* second = nullptr);
+   void ClearCharacter();
+   void RebuildBoneAxes();
+   void BuildWireframeState();
+   void BuildLabel();
+
+   dtCore::RefPtr<dtAnim::CharDrawable> mCharacter;
+   dtCore::RefPtr<dtAnim::AttachmentController> mAttachments;
+   dtCore::RefPtr<dtCore::OrbitMotionModel> mMotionModel;
+   dtCore::RefPtr<osg::Group> mWireframeGroup;
+   dtCore::RefPtr<osg::Group> mShadedGroup;
+   dtCore::RefPtr<osg::Group> mBoneBasisGroup;
+   dtCore::RefPtr<dtAnim::Cal3DDatabase> mDatabase;
+   dtCore::RefPtr<osg::Switch> mLabelSwitch;
+   dtCore::RefPtr<osgText::Text> mLabel;
+   std::map<std::string, osg::MatrixTransform*> mMarkers;
+};
+
+#endif
