@@ -25,7 +25,7 @@ namespace
       "      --girth   factor on the cross-sections, 0.8 to 1.1; by default derived from\n"
       "                height and mass (1 at the body-mass index of 75 kg at 1.75 m)\n"
       "      --detail  mesh resolution 1 to 12 (default 1: about 4,000 skin points); the point\n"
-      "                count grows with its square: --detail 8 gives over 200,000 skin points\n"
+      "                count grows with its square: --detail 10 gives over 200,000 skin points\n"
       "                for benchmarks\n"
       "  FigureGenerator --help\n"
       "The exports are in millimetres, z up, origin between the hip joints, the figure facing -x\n"

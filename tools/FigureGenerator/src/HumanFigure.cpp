@@ -19,6 +19,11 @@ namespace Figure
       const osg::Vec3d Y(0.0, 1.0, 0.0);
       const osg::Vec3d Z(0.0, 0.0, 1.0);
 
+      /// The head keeps its resolution at every detail: its five landmarks lie
+      /// far apart, and a finer mesh would need more than their vertex numbers to
+      /// reach them all.
+      const int HEAD_SECTORS = 16;
+
       /// Body-mass index of the reference adult (75 kg at 1.75 m), whose girth is 1.
       const double REFERENCE_BMI = 75.0 / (1.75 * 1.75);
 
@@ -205,6 +210,12 @@ namespace Figure
       std::vector<Loop> Segment(const std::string& name, const Station* from, const std::vector<RingShape>& keys,
                                 const Station* to, int count, Hole* hole = nullptr)
       {
+         return Segment(name, from, keys, to, count, hole, mDetail);
+      }
+
+      std::vector<Loop> Segment(const std::string& name, const Station* from, const std::vector<RingShape>& keys,
+                                const Station* to, int count, Hole* hole, int detail)
+      {
          std::vector<RingShape> stations;
          if (from != nullptr)
          {
@@ -218,9 +229,9 @@ namespace Figure
          std::vector<RingShape> rows;
          for (std::size_t i = 0; i + 1 < stations.size(); ++i)
          {
-            for (int k = 0; k < mDetail; ++k)
+            for (int k = 0; k < detail; ++k)
             {
-               rows.push_back(Blend(stations[i], stations[i + 1], static_cast<double>(k) / mDetail));
+               rows.push_back(Blend(stations[i], stations[i + 1], static_cast<double>(k) / detail));
             }
          }
          rows.push_back(stations.back());
@@ -232,8 +243,8 @@ namespace Figure
          }
          if (hole != nullptr)
          {
-            hole->firstRow = (hole->firstRow + offset) * mDetail - offset;
-            hole->lastRow = (hole->lastRow + offset) * mDetail - offset;
+            hole->firstRow = (hole->firstRow + offset) * detail - offset;
+            hole->lastRow = (hole->lastRow + offset) * detail - offset;
          }
          const int segment = Seg(name);
          std::vector<Loop> loops = mSkin.AddRows(segment, rows, count, hole);
@@ -302,7 +313,7 @@ namespace Figure
 
          const int limb = 16 * mDetail;
          const RingShape neckShape = Shape(osg::Vec3d(0.008, 0.0, 0.305), Y, -X, 0.03 * mGirth, 0.032 * mGirth);
-         const Station neck = Seam("UHW", neckShape, limb);
+         const Station neck = Seam("UHW", neckShape, HEAD_SECTORS);
          std::vector<Station> shoulders;
          for (const SideSpec& side : SIDES)
          {
@@ -350,7 +361,7 @@ namespace Figure
             shapes.push_back(Shape(c, Y, -X, base.shape.a * (1.0 - blend) + halfBreadth * radius * blend,
                                    base.shape.b * (1.0 - blend) + halfLength * radius * blend));
          }
-         const std::vector<Loop> skull = Segment("KO", &base, shapes, nullptr, n);
+         const std::vector<Loop> skull = Segment("KO", &base, shapes, nullptr, n, nullptr, 1);
          const osg::Vec3d crown = center + Z * halfHeight;
          mSkin.CapEnd(skull.back(), Apex("KO", crown), Seg("KO"));
          BoneOf("KO").end = crown;

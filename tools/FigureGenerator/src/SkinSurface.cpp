@@ -204,7 +204,16 @@ namespace Figure
    void SkinSurface::ZipByAngle(const Loop& proximal, const Loop& distal, const osg::Vec3d& u,
                                 const osg::Vec3d& v, int segment)
    {
-      Zip(proximal, AngleParams(proximal, u, v), distal, AngleParams(distal, u, v), segment);
+      // Both loops start at their point nearest to the angle 0 and go on by arc
+      // length: a hole's border seen along the branch need not turn steadily.
+      Loop loops[2] = {proximal, distal};
+      for (Loop& loop : loops)
+      {
+         const std::vector<double> angles = AngleParams(loop, u, v);
+         const std::size_t start = std::min_element(angles.begin(), angles.end()) - angles.begin();
+         std::rotate(loop.begin(), loop.begin() + start, loop.end());
+      }
+      Zip(loops[0], ArcParams(loops[0]), loops[1], ArcParams(loops[1]), segment);
    }
 
    void SkinSurface::CapEnd(const Loop& ring, int apex, int segment)

@@ -86,8 +86,8 @@ namespace Figure
       /// along their circumference in [0, 1), increasing from some start.
       void Zip(const Loop& proximal, const std::vector<double>& proximalParams,
                const Loop& distal, const std::vector<double>& distalParams, int segment);
-      /// Zip with both loops parameterised by their angle around the axis
-      /// direction u ^ v, each around its own centroid.
+      /// Zip of two loops around the axis direction u ^ v, both starting at the
+      /// point nearest to the angle 0 (on -u around their centroids).
       void ZipByAngle(const Loop& proximal, const Loop& distal, const osg::Vec3d& u,
                       const osg::Vec3d& v, int segment);
 
