@@ -113,7 +113,8 @@ namespace dtCore
       const osg::Vec3 focus = xform.GetTranslation() + forward * mDistance;
       // Azimuth is measured from the y axis towards x, as the target's heading.
       const float azimuth = osg::RadiansToDegrees(std::atan2(forward.x(), forward.y()));
-      const float elevation = osg::RadiansToDegrees(std::asin(std::clamp(forward.z(), -1.0f, 1.0f)));
+      // Raised above the focal point, the target looks down.
+      const float elevation = -osg::RadiansToDegrees(std::asin(std::clamp(forward.z(), -1.0f, 1.0f)));
       Place(focus, azimuth + deltaAzimuth,
             std::clamp(elevation + deltaElevation, -MAX_ELEVATION, MAX_ELEVATION));
    }
@@ -140,7 +141,7 @@ namespace dtCore
    {
       const float a = osg::DegreesToRadians(azimuth);
       const float e = osg::DegreesToRadians(elevation);
-      const osg::Vec3 forward(std::sin(a) * std::cos(e), std::cos(a) * std::cos(e), std::sin(e));
+      const osg::Vec3 forward(std::sin(a) * std::cos(e), std::cos(a) * std::cos(e), -std::sin(e));
       Transform xform;
       xform.Set(focus - forward * mDistance, focus, osg::Vec3(0.0f, 0.0f, 1.0f));
       mTarget->SetTransform(xform);
