@@ -6,7 +6,7 @@
 // rigidly bound, with the seams of a converted character: a segment's last ring
 // is bit-identical to its chain child's first ring, and the pelvis and upper
 // chest carry copies of the hip and shoulder rings. Metres, z up, the figure
-// facing -x, origin between the hips.
+// facing -x, origin near the hips.
 
 #include "HandBuiltModel.h"
 #include "../Ostrel/DescriptionScope.h"
@@ -47,12 +47,12 @@ namespace ZembrinTest
          {"UAR", "OAR", "RightArm", "RightArm", CalVector(0.0f, 0.24f, 0.25f), CalVector(), 0.04f, false},
          {"HAR", "UAR", "RightArm", "RightHand", CalVector(0.0f, 0.25f, 0.0f), CalVector(0, 0.25f, -0.12f), 0.03f,
           false},
-         {"OSL", "BEC", "LeftLeg", "LeftLeg", CalVector(0, -0.1f, -0.05f), CalVector(), 0.08f, true},
+         {"OSL", "BEC", "LeftLeg", "LeftLeg", CalVector(0, -0.1f, 0.02f), CalVector(), 0.08f, true},
          {"USL", "OSL", "LeftLeg", "LeftLeg", CalVector(0.01f, -0.1f, -0.45f), CalVector(), 0.055f, false},
          {"FUL", "USL", "LeftLeg", "LeftFoot", CalVector(0.0f, -0.1f, -0.85f), CalVector(), 0.04f, false},
          {"FBL", "FUL", "LeftLeg", "LeftFoot", CalVector(-0.05f, -0.1f, -0.9f), CalVector(-0.15f, -0.1f, -0.91f),
           0.035f, false},
-         {"OSR", "BEC", "RightLeg", "RightLeg", CalVector(0, 0.1f, -0.05f), CalVector(), 0.08f, true},
+         {"OSR", "BEC", "RightLeg", "RightLeg", CalVector(0, 0.1f, 0.02f), CalVector(), 0.08f, true},
          {"USR", "OSR", "RightLeg", "RightLeg", CalVector(0.01f, 0.1f, -0.45f), CalVector(), 0.055f, false},
          {"FUR", "USR", "RightLeg", "RightFoot", CalVector(0.0f, 0.1f, -0.85f), CalVector(), 0.04f, false},
          {"FBR", "FUR", "RightLeg", "RightFoot", CalVector(-0.05f, 0.1f, -0.9f), CalVector(0.15f, 0.1f, -0.91f),
@@ -81,11 +81,14 @@ namespace ZembrinTest
       return entries;
    }
 
-   /// Point k of a horizontal ring; equal arguments give bit-identical points.
+   /// Point k of a ring around center; equal arguments give bit-identical
+   /// points. The ring climbs slightly with k, as scanned rings are never flat:
+   /// no two points of a ring share a height.
    inline CalVector RingPoint(const CalVector& center, float radius, int k, int pointsPerRing)
    {
       const float angle = 6.2831855f * static_cast<float>(k) / static_cast<float>(pointsPerRing);
-      return CalVector(center.x + radius * std::cos(angle), center.y + radius * std::sin(angle), center.z);
+      return CalVector(center.x + radius * std::cos(angle), center.y + radius * std::sin(angle),
+                       center.z + 0.0001f * static_cast<float>(k));
    }
 
    /// The figure with about 23 * pointsPerRing * ringsPerSegment vertices.

@@ -1,0 +1,105 @@
+#include <Morvex/TorsoScaler.h>
+
+#include "ScalerFixtures.h"
+
+#include <Kelvo/Geometry.h>
+
+namespace
+{
+   const Ostrel::ScaleDirection ALL = {true, true, true};
+
+   /// A torso of two bones: T (on Pelvis) spans z -0.5 to 0.5 around the z axis,
+   /// C (on Chest, whose joint is off the z axis) holds nothing above it. N (on
+   /// Arm) has one vertex near T's middle vertex.
+   class TorsoScalerTest : public ::testing::Test
+   {
+   protected:
+      TorsoScalerTest()
+         : mScope(ZembrinTest::DescriptionText({{"Torso", "Pelvis"}, {"Torso", "Chest"}, {"LeftArm", "Arm"}}, {}),
+                  "")
+         , mModel(ZembrinTest::BuildModel(
+              {{"Pelvis", -1, CalVector(0, 0, 0)}, {"Chest", 0, CalVector(0, 0.2f, 0.3f)},
+               {"Arm", 1, CalVector(0, -1, 0)}},
+              {{"T", {ZembrinTest::VerticesOnBone(0, {CalVector(-0.1f, 0, -0.5f), CalVector(-0.1f, 0, 0.5f),
+                                                      CalVector(-0.1f, 0, 0), CalVector(0.1f, 0.1f, 0.25f)})}},
+               {"N", {ZembrinTest::VerticesOnBone(2, {CalVector(-0.05f, 0.000005f, -0.000005f),
+                                                      CalVector(-0.05f, 0.00002f, 0)})}}}))
+      {
+         Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(mModel->GetCalCoreModel()->getCoreSkeleton());
+      }
+
+      std::vector<CalCoreSubmesh::Vertex>& T() { return ZembrinTest::Vertices(*mModel, "T"); }
+
+      void Scale(float factor, Ostrel::TORSO_REGION region, Ostrel::ScaleDirection direction)
+      {
+         dtCore::RefPtr<Morvex::TorsoScaler> scaler = new Morvex::TorsoScaler(mModel.get());
+         scaler->SetTorsoWeight(factor, region, direction);
+      }
+
+      ZembrinTest::DescriptionScope mScope;
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
+   };
+
+   TEST_F(TorsoScalerTest, RegionsWeightAlongTheAxisFromTopToBottomOnTheBackSideOnly)
+   {
+      struct Case
+      {
+         Ostrel::TORSO_REGION region;
+         float bottom, top, middle;
+      };
+      const Case cases[] = {{Ostrel::TORSO_TOTAL, -0.12f, -0.12f, -0.12f},
+                            {Ostrel::TORSO_UPPER, -0.1f, -0.12f, -0.11f},
+                            {Ostrel::TORSO_LOWER, -0.12f, -0.1f, -0.11f},
+                            {static_cast<Ostrel::TORSO_REGION>(2), -0.1f, -0.1f, -0.1f}};
+      const std::vector<CalCoreSubmesh::Vertex> original = T();
+      for (const Case& c : cases)
+      {
+         Scale(0.2f, c.region, ALL);
+         EXPECT_NEAR(c.bottom, T()[0].position.x, 1e-6f) << c.region;
+         EXPECT_NEAR(c.top, T()[1].position.x, 1e-6f) << c.region;
+         EXPECT_NEAR(c.middle, T()[2].position.x, 1e-6f) << c.region;
+         EXPECT_TRUE(ZembrinTest::SameBits(original[3].position, T()[3].position))
+            << "x greater than the lower axis point's never moves";
+         T() = original;
+      }
+   }
+
+   TEST_F(TorsoScalerTest, NeighboursFollowTheTorsoAndDirectionsLimitTheMove)
+   {
+      Scale(0.2f, Ostrel::TORSO_TOTAL, {false, false, true});
+      // The axis runs vertically through the pelvis joint: its foot points share
+      // the vertices' heights, so a move along z alone leaves them in place.
+      EXPECT_NEAR(-0.1f, T()[2].position.x, 1e-7f);
+      std::vector<CalCoreSubmesh::Vertex>& n = ZembrinTest::Vertices(*mModel, "N");
+      EXPECT_TRUE(ZembrinTest::SameBits(T()[2].position, n[0].position)) << "within 0.1, 0.00001, 0.00001";
+      EXPECT_EQ(0.00002f, n[1].position.y) << "0.00002 off in y is no seam";
+
+      Scale(0.2f, Ostrel::TORSO_TOTAL, {true, false, false});
+      EXPECT_NEAR(-0.12f, T()[2].position.x, 1e-6f);
+      EXPECT_EQ(0.0f, T()[2].position.y);
+      EXPECT_TRUE(ZembrinTest::SameBits(T()[2].position, n[0].position));
+   }
+
+   TEST_F(TorsoScalerTest, WithoutAnAxisNothingMoves)
+   {
+      for (CalCoreSubmesh::Vertex& vertex : T())
+      {
+         vertex.position.z = 0.0f;
+      }
+      const std::vector<CalCoreSubmesh::Vertex> original = T();
+      Scale(0.2f, Ostrel::TORSO_TOTAL, ALL);
+      for (std::size_t i = 0; i < original.size(); ++i)
+      {
+         EXPECT_TRUE(ZembrinTest::SameBits(original[i].position, T()[i].position)) << i;
+      }
+   }
+
+   TEST(TorsoScalerWeightTest, WeightComesBackFromTheMassDataAfterBeingSet)
+   {
+      dtCore::RefPtr<Morvex::TorsoScaler> scaler = new Morvex::TorsoScaler;
+      EXPECT_FLOAT_EQ(-1.0f, scaler->GetWeight(nullptr));
+      ZembrinTest::MassDataScope masses({{"BEC", 40.0f}, {"KO", 35.5f}});
+      scaler->SetWeight(nullptr, 80.0f);
+      EXPECT_FLOAT_EQ(75.5f, scaler->GetWeight(nullptr));
+   }
+}
