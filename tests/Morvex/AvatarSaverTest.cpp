@@ -1,9 +1,12 @@
 #include <Morvex/AvatarSaver.h>
 
+#include <Morvex/ConverterManager.h>
 #include <Morvex/HandPoint.h>
 #include <Morvex/HeadPoint.h>
 #include <Morvex/LegPoint.h>
+#include <Morvex/SpecialPointManager.h>
 
+#include "ConvertedFigure.h"
 #include "HandBuiltModel.h"
 
 #include <TestFiles.h>
@@ -378,5 +381,40 @@ namespace
       EXPECT_FALSE(mSaver->SaveMesh(mDir.File("missing/one.xmf"), core->getCoreMesh(0)));
       EXPECT_TRUE(CalLoader::loadCoreMesh(mDir.File("one.xmf")));
       EXPECT_FALSE(std::filesystem::exists(mDir.File("none.xmf")));
+   }
+
+   TEST_F(AvatarSaverTest, ConvertedSampleIsSavedCompletelyAndLoadsBackUnchanged)
+   {
+      ZEMBRIN_REQUIRE_SAMPLES();
+      const std::string sample = ZembrinTest::SampleExports().front();
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
+      ASSERT_TRUE(model.valid());
+      dtCore::RefPtr<Morvex::ConverterManager> converter = new Morvex::ConverterManager(model.get());
+      ASSERT_TRUE(converter->ConvertAvatar());
+      dtCore::RefPtr<Morvex::SpecialPointManager> points = new Morvex::SpecialPointManager(model.get());
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), model.get(), 75.0f, 1.75f, points->GetSpecialPointMap()));
+
+      CalCoreModel& core = *model->GetCalCoreModel();
+      EXPECT_TRUE(std::filesystem::exists(mDir.File("skeleton.xsf")));
+      for (int meshId = 0; meshId < core.getCoreMeshCount(); ++meshId)
+      {
+         EXPECT_TRUE(std::filesystem::exists(mDir.File(core.getCoreMesh(meshId)->getName() + ".xmf")));
+      }
+      for (int materialId = 0; materialId < core.getCoreMaterialCount(); ++materialId)
+      {
+         EXPECT_TRUE(std::filesystem::exists(mDir.File(core.getCoreMaterial(materialId)->getName() + ".xrf")));
+      }
+      const std::vector<std::pair<std::string, Attributes>> character = ParseXml(mDir.File("avatar.xml"));
+      EXPECT_EQ(static_cast<std::size_t>(2 + core.getCoreMeshCount() + core.getCoreMaterialCount()), character.size());
+      std::size_t pointCount = 0;
+      for (const std::pair<std::string, Attributes>& element : ParseXml(mDir.File("avatar_ZembrinInfo.xml")))
+      {
+         pointCount += element.first == "poi" ? 1 : 0;
+      }
+      EXPECT_EQ(21u, pointCount);
+
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> loaded = dtAnim::Cal3DDatabase::GetInstance().Load(mDir.File("avatar.xml"));
+      ASSERT_TRUE(loaded.valid());
+      ZembrinTest::ExpectSameCharacter(core, *loaded->GetCalCoreModel());
    }
 }

@@ -1,8 +1,11 @@
 #include <Morvex/ConverterManager.h>
 
 #include <Morvex/AvatarSaver.h>
+#include <Morvex/VertexBlender.h>
 #include <Ostrel/JointBoneLookup.h>
+#include <Ostrel/SkeletonValidator.h>
 
+#include "ConvertedFigure.h"
 #include "HandBuiltModel.h"
 
 #include <Kelvo/Paths.h>
@@ -171,5 +174,96 @@ namespace
    TEST_F(ConverterManagerTest, NullModelIsRefused)
    {
       EXPECT_FALSE(Convert(nullptr));
+   }
+
+   typedef std::vector<std::vector<std::pair<int, float>>> InfluenceList;
+
+   /// Every vertex's influences, mesh by mesh; checks that each vertex's
+   /// weights sum to 1 and counts the vertices with several influences.
+   InfluenceList Influences(CalCoreModel& core, int& blendedVertices)
+   {
+      InfluenceList all;
+      blendedVertices = 0;
+      for (int meshId = 0; meshId < core.getCoreMeshCount(); ++meshId)
+      {
+         for (CalCoreSubmesh* submesh : core.getCoreMesh(meshId)->getVectorCoreSubmesh())
+         {
+            for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
+            {
+               std::vector<std::pair<int, float>> influences;
+               float sum = 0.0f;
+               for (const CalCoreSubmesh::Influence& influence : vertex.vectorInfluence)
+               {
+                  influences.emplace_back(influence.boneId, influence.weight);
+                  sum += influence.weight;
+               }
+               EXPECT_NEAR(1.0f, sum, 1e-5) << core.getCoreMesh(meshId)->getName();
+               blendedVertices += influences.size() > 1 ? 1 : 0;
+               all.push_back(influences);
+            }
+         }
+      }
+      return all;
+   }
+
+   /// Largest distance between a stored vertex and where the model's skeleton
+   /// in its bind pose puts it through skinning.
+   float BindPoseDeviation(dtAnim::Cal3DModelWrapper& model)
+   {
+      CalSkeleton& skeleton = *model.GetCalModel()->getSkeleton();
+      skeleton.calculateState();
+      CalCoreModel& core = *model.GetCalCoreModel();
+      float deviation = 0.0f;
+      for (int meshId = 0; meshId < core.getCoreMeshCount(); ++meshId)
+      {
+         for (CalCoreSubmesh* submesh : core.getCoreMesh(meshId)->getVectorCoreSubmesh())
+         {
+            for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
+            {
+               CalVector skinned(0.0f, 0.0f, 0.0f);
+               for (const CalCoreSubmesh::Influence& influence : vertex.vectorInfluence)
+               {
+                  CalBone& bone = *skeleton.getBone(influence.boneId);
+                  CalVector position = vertex.position;
+                  position *= bone.getTransformMatrix();
+                  position += bone.getTranslationBoneSpace();
+                  skinned += position * influence.weight;
+               }
+               deviation = std::max(deviation, (skinned - vertex.position).length());
+            }
+         }
+      }
+      return deviation;
+   }
+
+   TEST(ConverterManagerSampleTest, SampleExportsBecomeKorimoCharactersWithSeamlessWeights)
+   {
+      ZEMBRIN_REQUIRE_SAMPLES();
+      Ostrel::SkeletonValidator& validator = *Ostrel::SkeletonValidator::GetInstance();
+      for (const std::string& sample : ZembrinTest::SampleExports())
+      {
+         SCOPED_TRACE(sample);
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
+         ASSERT_TRUE(model.valid());
+         ASSERT_TRUE(validator.ValidateSkeletonModel(model->GetCalCoreModel()->getCoreSkeleton()));
+         EXPECT_EQ(0, validator.GetSkeletonType());
+
+         dtCore::RefPtr<Morvex::ConverterManager> converter = new Morvex::ConverterManager(model.get());
+         ASSERT_TRUE(converter->ConvertAvatar());
+         ASSERT_TRUE(validator.ValidateSkeletonModel(model->GetCalCoreModel()->getCoreSkeleton()));
+         EXPECT_EQ(1, validator.GetSkeletonType());
+
+         EXPECT_LT(BindPoseDeviation(*model), 0.001f) << "the converted figure keeps its shape";
+
+         int blendedVertices = 0;
+         const InfluenceList blended = Influences(*model->GetCalCoreModel(), blendedVertices);
+         EXPECT_GT(blendedVertices, 0);
+
+         dtCore::RefPtr<Morvex::VertexBlender> blender = new Morvex::VertexBlender(model.get());
+         EXPECT_FALSE(blender->BlendVertex());
+         EXPECT_EQ("The Seamless fix cannot be applied on vertices that have more than one influence bone.",
+                   blender->GetLastErrorMessage());
+         EXPECT_EQ(blended, Influences(*model->GetCalCoreModel(), blendedVertices));
+      }
    }
 }

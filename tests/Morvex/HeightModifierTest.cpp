@@ -1,6 +1,11 @@
 #include <Morvex/HeightModifier.h>
 
+#include <Morvex/ConverterManager.h>
+
+#include "ConvertedFigure.h"
 #include "HandBuiltModel.h"
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +103,44 @@ namespace
          {
             EXPECT_EQ(before[id].z, after[id].z) << "wanted " << c.wanted << ", bone " << BONES[id].name;
          }
+      }
+   }
+
+   TEST(HeightModifierSampleTest, DefaultFigureMeasuresItsGeneratorHeight)
+   {
+      ZEMBRIN_REQUIRE_SAMPLES();
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample("Adult175.exp");
+      ASSERT_TRUE(model.valid());
+      EXPECT_NEAR(1.75f, Height(model.get()), 0.01f);
+   }
+
+   TEST(HeightModifierSampleTest, DoublingTheSampleDoublesEveryOffsetButTheFeet)
+   {
+      ZEMBRIN_REQUIRE_SAMPLES();
+      const std::set<std::string> feet = {"FBR", "FBL", "FUR", "FUL", "LeftToe_j", "RightToe_j", "LeftAnkle_j",
+                                          "RightAnkle_j"};
+      for (const bool retargeted : {false, true})
+      {
+         SCOPED_TRACE(retargeted ? "KORIMO skeleton" : "RAMSIS skeleton");
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample("Adult175.exp");
+         ASSERT_TRUE(model.valid());
+         if (retargeted)
+         {
+            dtCore::RefPtr<Morvex::ConverterManager> converter = new Morvex::ConverterManager(model.get());
+            ASSERT_TRUE(converter->ConvertAvatar());
+         }
+         const std::vector<CalVector> before = Offsets(*model);
+         SetHeight(model.get(), 2.0f * Height(model.get()));
+         const std::vector<CalVector> after = Offsets(*model);
+         std::vector<CalCoreBone*>& bones = model->GetCalCoreModel()->getCoreSkeleton()->getVectorCoreBone();
+         int unscaled = 0;
+         for (std::size_t id = 0; id < bones.size(); ++id)
+         {
+            const bool foot = feet.count(bones[id]->getName()) != 0;
+            unscaled += foot ? 1 : 0;
+            ZembrinTest::ExpectNear(before[id] * (foot ? 1.0f : 2.0f), after[id], 1e-6f, bones[id]->getName());
+         }
+         EXPECT_GE(unscaled, 4) << "the feet of the skeleton are among the listed bones";
       }
    }
 }

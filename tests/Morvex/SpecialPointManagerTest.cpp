@@ -1,5 +1,6 @@
 #include <Morvex/SpecialPointManager.h>
 
+#include "ConvertedFigure.h"
 #include "HandBuiltModel.h"
 
 #include <gtest/gtest.h>
@@ -111,5 +112,96 @@ namespace
    {
       dtCore::RefPtr<Morvex::SpecialPointManager> manager = new Morvex::SpecialPointManager(nullptr);
       EXPECT_TRUE(manager->GetSpecialPointMap().empty());
+   }
+
+   /// Extent and centre of a core mesh's vertices.
+   struct MeshBox
+   {
+      osg::Vec3f min = osg::Vec3f(1e9f, 1e9f, 1e9f);
+      osg::Vec3f max = osg::Vec3f(-1e9f, -1e9f, -1e9f);
+      osg::Vec3f centre;
+      std::vector<osg::Vec3f> vertices;
+   };
+
+   MeshBox BoxOf(dtAnim::Cal3DModelWrapper& model, const std::string& mesh)
+   {
+      MeshBox box;
+      for (const CalCoreSubmesh::Vertex& vertex : ZembrinTest::Vertices(model, mesh))
+      {
+         const osg::Vec3f position(vertex.position.x, vertex.position.y, vertex.position.z);
+         box.vertices.push_back(position);
+         for (int axis = 0; axis < 3; ++axis)
+         {
+            box.min[axis] = std::min(box.min[axis], position[axis]);
+            box.max[axis] = std::max(box.max[axis], position[axis]);
+         }
+         box.centre += position / static_cast<float>(ZembrinTest::Vertices(model, mesh).size());
+      }
+      return box;
+   }
+
+   // The sample figures face -x with their left side toward -y, z up, the
+   // origin between the hip joints.
+   TEST(SpecialPointManagerSampleTest, PointsSitAtTheirLandmarks)
+   {
+      ZEMBRIN_REQUIRE_SAMPLES();
+      for (const std::string& sample : ZembrinTest::SampleExports())
+      {
+         SCOPED_TRACE(sample);
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
+         ASSERT_TRUE(model.valid());
+         dtCore::RefPtr<Morvex::SpecialPointManager> manager = new Morvex::SpecialPointManager(model.get());
+         ASSERT_EQ(21u, manager->GetSpecialPointMap().size());
+
+         const MeshBox head = BoxOf(*model, "KO");
+         const osg::Vec3f leftEye = PositionOf(*manager, "LeftEye");
+         const osg::Vec3f rightEye = PositionOf(*manager, "RightEye");
+         const osg::Vec3f mouth = PositionOf(*manager, "Mouth");
+         for (const osg::Vec3f& front : {leftEye, rightEye, mouth})
+         {
+            EXPECT_LT(front.x(), head.centre.x()) << "in the front half of the head";
+         }
+         EXPECT_GT(leftEye.z(), head.centre.z()) << "eyes in the upper half of the head";
+         EXPECT_GT(rightEye.z(), head.centre.z());
+         EXPECT_LT(mouth.z(), leftEye.z());
+         EXPECT_LT(leftEye.y(), rightEye.y()) << "left toward -y";
+         EXPECT_LT(PositionOf(*manager, "LeftEar").y(), head.centre.y());
+         EXPECT_GT(PositionOf(*manager, "RightEar").y(), head.centre.y());
+
+         const char* const fingers[] = {"Thumb", "Index", "Middle", "Ring", "Little"};
+         const char* const fingerMeshes[] = {"DG3", "ZG3", "MG3", "RG3", "KG3"};
+         for (const char* side : {"Left", "Right"})
+         {
+            const std::string hand = side[0] == 'L' ? "HAL" : "HAR";
+            const MeshBox palm = BoxOf(*model, hand);
+            const osg::Vec3f palmPoint = PositionOf(*manager, std::string(side) + "Palm");
+            for (int axis = 0; axis < 3; ++axis)
+            {
+               EXPECT_GE(palmPoint[axis], palm.min[axis]) << side << " palm";
+               EXPECT_LE(palmPoint[axis], palm.max[axis]) << side << " palm";
+            }
+            for (int finger = 0; finger < 5; ++finger)
+            {
+               // the tip is (within 5 mm) as far from the palm as any vertex of its phalanx
+               const MeshBox phalanx = BoxOf(*model, fingerMeshes[finger] + std::string(1, side[0]));
+               const osg::Vec3f tip = PositionOf(*manager, std::string(side) + fingers[finger] + "Fingertip");
+               float farthest = 0.0f;
+               for (const osg::Vec3f& vertex : phalanx.vertices)
+               {
+                  farthest = std::max(farthest, (vertex - palm.centre).length());
+               }
+               EXPECT_GT((tip - palm.centre).length(), farthest - 0.005f) << side << fingers[finger];
+            }
+            const std::string suffix(1, side[0]);
+            const MeshBox rearFoot = BoxOf(*model, "FU" + suffix);
+            const osg::Vec3f heel = PositionOf(*manager, std::string("Heel_") + side);
+            EXPECT_GT(heel.x(), rearFoot.centre.x()) << side << " heel at the back";
+            EXPECT_LT(heel.z(), rearFoot.min.z() + 0.25f * (rearFoot.max.z() - rearFoot.min.z())) << side << " heel";
+            const MeshBox ball = BoxOf(*model, "FB" + suffix);
+            const osg::Vec3f gait = PositionOf(*manager, std::string("Gait_") + side);
+            EXPECT_LT(gait.z(), ball.centre.z()) << side << " gait point at the sole";
+            EXPECT_EQ(side[0] == 'L', gait.y() < 0.0f) << side << " gait point on its side";
+         }
+      }
    }
 }
