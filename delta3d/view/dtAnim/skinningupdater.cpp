@@ -105,8 +105,15 @@ namespace dtAnim
       normals->resize(vertexCount);
       if (vertexCount > 0)
       {
-         renderer.getVertices(&(*vertices)[0][0]);
-         renderer.getNormals(&(*normals)[0][0]);
+         // One skinning pass for both (interleaved), then split into OSG's arrays.
+         mInterleaved.resize(static_cast<std::size_t>(vertexCount) * 6);
+         renderer.getVerticesAndNormals(mInterleaved.data());
+         const float* source = mInterleaved.data();
+         for (int i = 0; i < vertexCount; ++i, source += 6)
+         {
+            (*vertices)[i].set(source[0], source[1], source[2]);
+            (*normals)[i].set(source[3], source[4], source[5]);
+         }
       }
       vertices->dirty();
       normals->dirty();

@@ -44,6 +44,7 @@ namespace dtAnim
       unsigned int mLastFrame;
       double mLastTime;
       std::vector<unsigned int> mFaceScratch;
+      std::vector<float> mInterleaved;
    };
 }
 
