@@ -22,7 +22,7 @@ namespace
       "      --name    export file name without .exp (default Figure)\n"
       "      --height  body height in mm, 1000 to 2300 (default 1750)\n"
       "      --mass    body mass in kg, 30 to 200 (default 75)\n"
-      "      --girth   factor on the cross-sections, 0.8 to 1.1; by default derived from\n"
+      "      --girth   factor on the cross-sections, 0.7 to 1.4; by default derived from\n"
       "                height and mass (1 at the body-mass index of 75 kg at 1.75 m)\n"
       "      --detail  mesh resolution 1 to 12 (default 1: about 4,000 skin points); the point\n"
       "                count grows with its square: --detail 10 gives over 200,000 skin points\n"

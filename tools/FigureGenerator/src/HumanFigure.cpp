@@ -146,14 +146,14 @@ namespace Figure
       {
          problem << "the body mass must lie between 30 and 200 kg (got " << parameters.mass << ")";
       }
-      else if (!(parameters.girth == 0.0 || (parameters.girth >= 0.8 && parameters.girth <= 1.1)))
+      else if (!(parameters.girth == 0.0 || (parameters.girth >= 0.7 && parameters.girth <= 1.4)))
       {
-         problem << "the girth must lie between 0.8 and 1.1, or be 0 to derive it (got " << parameters.girth << ")";
+         problem << "the girth must lie between 0.7 and 1.4, or be 0 to derive it (got " << parameters.girth << ")";
       }
-      else if (!(EffectiveGirth(parameters) >= 0.8 && EffectiveGirth(parameters) <= 1.1))
+      else if (!(EffectiveGirth(parameters) >= 0.7 && EffectiveGirth(parameters) <= 1.4))
       {
          problem << "height and mass give a girth of " << EffectiveGirth(parameters)
-                 << ", outside 0.8 to 1.1: give the girth explicitly";
+                 << ", outside 0.7 to 1.4: give the girth explicitly";
       }
       else if (parameters.detail < 1 || parameters.detail > 12)
       {
@@ -628,6 +628,20 @@ namespace Figure
          mIndex[mBones[i].name] = static_cast<int>(i);
       }
       FigureBuilder(*this).Build();
+      // The face order and the landmark points depend on the figure's shape only
+      // through the girth; they are chosen in units of the body height, before
+      // rounding, so that every height gives the same. Every figure of one
+      // detail shares the support files, so each takes them from the reference girth.
+      if (EffectiveGirth(parameters) == 1.0)
+      {
+         OrderSegmentFaces();
+      }
+      else
+      {
+         const HumanFigure reference(FigureParameters{parameters.height, parameters.mass, 1.0, parameters.detail});
+         mSegmentFaces = reference.mSegmentFaces;
+         mLandmarks = reference.mLandmarks;
+      }
 
       for (SkinPoint& point : mSkin.GetPoints())
       {
@@ -644,19 +658,6 @@ namespace Figure
          {
             mBones[SegmentIndex(bone.parent)].end = bone.joint;
          }
-      }
-      // The face order and the landmark points depend on the figure's shape only
-      // through the girth. Every figure of one detail shares the support files,
-      // so each takes them from the reference girth.
-      if (EffectiveGirth(parameters) == 1.0)
-      {
-         OrderSegmentFaces();
-      }
-      else
-      {
-         const HumanFigure reference(FigureParameters{parameters.height, parameters.mass, 1.0, parameters.detail});
-         mSegmentFaces = reference.mSegmentFaces;
-         mLandmarks = reference.mLandmarks;
       }
    }
 
