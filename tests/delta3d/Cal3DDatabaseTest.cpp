@@ -101,13 +101,13 @@ namespace
 
    TEST_P(MissingFileTest, GivesNullAndNamesTheFile)
    {
-      ZEMBRIN_REQUIRE_FIXTURE("cally");
       const MissingCase& c = GetParam();
       ZembrinTest::TempDir dir;
       std::string body = c.body;
       const std::string::size_type at = body.find("{CALLY}");
       if (at != std::string::npos)
       {
+         ZEMBRIN_REQUIRE_FIXTURE("cally");
          body.replace(at, 7, ZembrinTest::FixtureDir("cally"));
       }
       const std::string file = dir.File("character.xml");
