@@ -15,6 +15,16 @@ namespace Morvex
       /// away vertices may then share a cell, which costs time, not exactness.
       const double CELL_LIMIT = 4.611686018427388e18; // 2^62
 
+      /// A 64-bit mixer (splitmix64's finaliser): neighbouring cells must not
+      /// share hash buckets.
+      std::uint64_t Mix(std::uint64_t value)
+      {
+         value += 0x9E3779B97F4A7C15ull;
+         value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+         value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+         return value ^ (value >> 31);
+      }
+
       bool SameTolerance(const OverlappedDeviation& a, const OverlappedDeviation& b)
       {
          return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -30,12 +40,14 @@ namespace Morvex
          return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
       }
 
-      /// Cell width for a tolerance: four tolerances, so that the candidates of
-      /// a vertex (within 1.5 tolerances, rounding included) span at most two
-      /// cells. A zero tolerance only matches equal values, which share a cell.
+      /// Cell width for a tolerance: 64 tolerances, so that the candidates of a
+      /// vertex (within 1.5 tolerances, rounding included) mostly lie in its own
+      /// cell and never span more than two per axis; vertices of a figure lie
+      /// much further apart than that. A zero tolerance only matches equal
+      /// values, which share a cell.
       double CellSize(float tolerance)
       {
-         return tolerance > 0.0f ? 4.0 * tolerance : 1.0;
+         return tolerance > 0.0f ? 64.0 * tolerance : 1.0;
       }
 
       /// Calls visit(submesh, index, vertex) for every vertex in walk order.
@@ -58,12 +70,53 @@ namespace Morvex
       }
    }
 
-   std::size_t OverlappedVertexIndex::CellKeyHash::operator()(const CellKey& key) const
+   void OverlappedVertexIndex::CellTable::Reserve(std::size_t cellCount)
    {
-      std::uint64_t h = static_cast<std::uint64_t>(key.x) * 0x9E3779B97F4A7C15ull;
-      h ^= static_cast<std::uint64_t>(key.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-      h ^= static_cast<std::uint64_t>(key.z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-      return static_cast<std::size_t>(h ^ (h >> 31));
+      std::size_t size = 16;
+      while (size < 2 * cellCount)
+      {
+         size *= 2;
+      }
+      mSlots.assign(size, Cell{CellKey{0, 0, 0}, 0, 0, false});
+      mMask = size - 1;
+   }
+
+   std::size_t OverlappedVertexIndex::CellTable::SlotOf(const CellKey& key) const
+   {
+      const std::uint64_t hash = Mix(Mix(Mix(static_cast<std::uint64_t>(key.x)) ^ static_cast<std::uint64_t>(key.y)) ^
+                                     static_cast<std::uint64_t>(key.z));
+      return static_cast<std::size_t>(hash) & mMask;
+   }
+
+   OverlappedVertexIndex::Cell& OverlappedVertexIndex::CellTable::Insert(const CellKey& key)
+   {
+      std::size_t slot = SlotOf(key);
+      while (mSlots[slot].used && !(mSlots[slot].key == key))
+      {
+         slot = (slot + 1) & mMask;
+      }
+      Cell& cell = mSlots[slot];
+      if (!cell.used)
+      {
+         cell = Cell{key, 0, 0, true};
+      }
+      return cell;
+   }
+
+   const OverlappedVertexIndex::Cell* OverlappedVertexIndex::CellTable::Find(const CellKey& key) const
+   {
+      if (mSlots.empty())
+      {
+         return nullptr;
+      }
+      for (std::size_t slot = SlotOf(key); mSlots[slot].used; slot = (slot + 1) & mMask)
+      {
+         if (mSlots[slot].key == key)
+         {
+            return &mSlots[slot];
+         }
+      }
+      return nullptr;
    }
 
    std::int64_t OverlappedVertexIndex::CellOf(double value, double cellSize)
@@ -98,25 +151,28 @@ namespace Morvex
             }
          });
       }
-      // Group each grid's entries by cell, keeping walk order inside a cell.
+      // Group each grid's entries by cell, keeping walk order inside a cell:
+      // count, give each cell its range, then place.
       for (std::size_t g = 0; g < mGrids.size(); ++g)
       {
          Grid& grid = mGrids[g];
+         grid.cells.Reserve(keys[g].size());
          for (const CellKey& key : keys[g])
          {
-            ++grid.cells[key].second;
+            ++grid.cells.Insert(key).end;
          }
-         std::size_t offset = 0;
-         for (auto& cell : grid.cells)
+         std::uint32_t offset = 0;
+         for (Cell& cell : grid.cells.Slots())
          {
-            cell.second.first = offset;
-            offset += cell.second.second;
-            cell.second.second = cell.second.first;
+            const std::uint32_t count = cell.end;
+            cell.begin = offset;
+            cell.end = offset;
+            offset += count;
          }
          std::vector<Entry> grouped(grid.entries.size());
          for (std::size_t e = 0; e < grid.entries.size(); ++e)
          {
-            grouped[grid.cells[keys[g][e]].second++] = grid.entries[e];
+            grouped[grid.cells.Insert(keys[g][e]).end++] = grid.entries[e];
          }
          grid.entries.swap(grouped);
       }
@@ -163,12 +219,12 @@ namespace Morvex
          {
             for (std::int64_t cz = z0; cz <= z1; ++cz)
             {
-               const auto cell = grid.cells.find(CellKey{cx, cy, cz});
-               if (cell == grid.cells.end())
+               const Cell* cell = grid.cells.Find(CellKey{cx, cy, cz});
+               if (cell == nullptr)
                {
                   continue;
                }
-               for (std::size_t e = cell->second.first; e < cell->second.second; ++e)
+               for (std::uint32_t e = cell->begin; e < cell->end; ++e)
                {
                   const Entry& entry = grid.entries[e];
                   const float dx = x - entry.x;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CalCoreMesh;
@@ -16,7 +15,7 @@ namespace Morvex
 {
    /// Finds coincident vertices between meshes without comparing every vertex
    /// with every vertex. The vertices of the target meshes are sorted into grid
-   /// cells four tolerances wide, so a vertex's coincident candidates lie in at
+   /// cells 64 tolerances wide, so a vertex's coincident candidates lie in at
    /// most two cells per axis. The answers are exactly those of the exhaustive
    /// search: for a source vertex and a target mesh, the first target vertex
    /// (submeshes in order, vertices in order) whose coordinate differences,
@@ -45,9 +44,29 @@ namespace Morvex
          std::int64_t z;
          bool operator==(const CellKey& other) const { return x == other.x && y == other.y && z == other.z; }
       };
-      struct CellKeyHash
+      /// A cell's entries: [begin, end) of the grid's entry list.
+      struct Cell
       {
-         std::size_t operator()(const CellKey& key) const;
+         CellKey key;
+         std::uint32_t begin;
+         std::uint32_t end;
+         bool used;
+      };
+      /// Cells by key, open addressing in a flat table: a look-up, found or
+      /// not, mostly touches one cache line.
+      class CellTable
+      {
+      public:
+         void Reserve(std::size_t cellCount);
+         Cell& Insert(const CellKey& key);
+         const Cell* Find(const CellKey& key) const;
+         std::vector<Cell>& Slots() { return mSlots; }
+
+      private:
+         std::size_t SlotOf(const CellKey& key) const;
+
+         std::vector<Cell> mSlots;
+         std::size_t mMask = 0;
       };
       /// One indexed vertex. Within a target, (submesh, index) orders the walk.
       struct Entry
@@ -68,7 +87,7 @@ namespace Morvex
       {
          OverlappedDeviation tolerance;
          double cellX, cellY, cellZ;
-         std::unordered_map<CellKey, std::pair<std::size_t, std::size_t>, CellKeyHash> cells;
+         CellTable cells;
          std::vector<Entry> entries; ///< grouped by cell, each cell in walk order
       };
       /// The first coincident vertex found so far in one target.
