@@ -1,7 +1,6 @@
 #include "TestFiles.h"
 
 #include <Kelvo/CommandRunner.h>
-#include <Kelvo/StringUtils.h>
 
 #include <gtest/gtest.h>
 
@@ -10,12 +9,6 @@
 namespace
 {
    const std::string PYTHON = "/usr/bin/python3";
-
-   /// The separator doubling the editor applies to the whole line it runs.
-   std::string DoubleSeparators(const std::string& line)
-   {
-      return Kelvo::ReplaceCharInString(Kelvo::ReplaceCharInString(line, '\\', "\\\\"), '/', "\\\\");
-   }
 
    using Fields = std::vector<std::string>;
 
@@ -56,8 +49,9 @@ namespace
                              "\"",
                              "",
                              "%PATH% !x! ^& #"};
-      EXPECT_EQ(Kelvo::SplitCommandLine(DoubleSeparators(Kelvo::BuildCommandLine(fields))), fields);
+      EXPECT_EQ(Kelvo::SplitCommandLine(Kelvo::DoubleSeparators(Kelvo::BuildCommandLine(fields))), fields);
       EXPECT_EQ(Kelvo::SplitCommandLine(Kelvo::BuildCommandLine(fields)), fields);
+      EXPECT_EQ(Kelvo::DoubleSeparators("\"/a\\b c\""), "\"\\\\a\\\\b c\"");
    }
 
    TEST(CommandRunnerTest, PassesEveryArgumentAsDataWithoutAShell)
@@ -70,7 +64,7 @@ namespace
 
       Fields fields = {PYTHON, echo, dir.File("out.txt")};
       fields.insert(fields.end(), arguments.begin(), arguments.end());
-      ASSERT_EQ(Kelvo::RunCommandLine(DoubleSeparators(Kelvo::BuildCommandLine(fields))), 0);
+      ASSERT_EQ(Kelvo::RunCommandLine(Kelvo::DoubleSeparators(Kelvo::BuildCommandLine(fields))), 0);
 
       std::string expected;
       for (const std::string& argument : arguments)

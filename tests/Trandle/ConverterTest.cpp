@@ -5,7 +5,6 @@
 #include <Trandle/ExportReader.h>
 
 #include <Kelvo/CommandRunner.h>
-#include <Kelvo/StringUtils.h>
 #include <Ostrel/SkeletonValidator.h>
 #include <dtAnim/cal3ddatabase.h>
 
@@ -32,8 +31,7 @@ namespace
       fields.insert(fields.end(), parameters.begin(), parameters.end());
       const std::string line = Kelvo::BuildCommandLine(fields);
       CaptureStdout();
-      const int status = Kelvo::RunCommandLine(
-         Kelvo::ReplaceCharInString(Kelvo::ReplaceCharInString(line, '\\', "\\\\"), '/', "\\\\"));
+      const int status = Kelvo::RunCommandLine(Kelvo::DoubleSeparators(line));
       output = GetCapturedStdout();
       return status;
    }

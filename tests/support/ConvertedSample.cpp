@@ -2,7 +2,6 @@
 
 #include <Kelvo/CommandRunner.h>
 #include <Kelvo/Paths.h>
-#include <Kelvo/StringUtils.h>
 
 #include <filesystem>
 #include <iostream>
@@ -51,10 +50,7 @@ namespace ZembrinTest
       const std::string commandLine = Kelvo::BuildCommandLine(
          {std::string(ZEMBRIN_STAGE_DIR) + "/Trandle", exportPath, folder + "Skeleton.xsf", folder,
           folder + "MainAppExt.py", python, RamsisDataPath("HSBonesDescription.txt"), RamsisDataPath("HSFaces.txt")});
-      // The editor doubles every path separator of the line it runs.
-      const std::string doubled =
-         Kelvo::ReplaceCharInString(Kelvo::ReplaceCharInString(commandLine, '\\', "\\\\"), '/', "\\\\");
-      if (Kelvo::RunCommandLine(doubled) != 0)
+      if (Kelvo::RunCommandLine(Kelvo::DoubleSeparators(commandLine)) != 0)
       {
          return std::string();
       }

@@ -1,5 +1,7 @@
 #include <Kelvo/CommandRunner.h>
 
+#include <Kelvo/StringUtils.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +92,11 @@ namespace Kelvo
          line += (i > 0 ? " " : "") + QuoteCommandField(fields[i]);
       }
       return line + "     \"";
+   }
+
+   std::string DoubleSeparators(const std::string& commandLine)
+   {
+      return ReplaceCharInString(ReplaceCharInString(commandLine, '\\', "\\\\"), '/', "\\\\");
    }
 
    std::vector<std::string> SplitCommandLine(const std::string& commandLine)

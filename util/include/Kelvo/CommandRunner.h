@@ -15,6 +15,11 @@ namespace Kelvo
    /// blanks and a double quote.
    std::string BuildCommandLine(const std::vector<std::string>& fields);
 
+   /// The command line with every backslash and every forward slash replaced by
+   /// two backslashes, the form in which the editor hands its paths to the
+   /// converter; SplitCommandLine turns them back into single '/'.
+   std::string DoubleSeparators(const std::string& commandLine);
+
    /// Splits a command line into the program and its arguments, as the command
    /// lines of the editor and the converter are built:
    /// - a line that begins with a double quote loses that quote and the last
