@@ -42,8 +42,8 @@ namespace Trandle
    bool ReadFaces(const std::string& path, std::vector<Face>& faces);
 
    /// Finds each face's skin points exactly as a walk over the points in index
-   /// order would (see FaceResolver.cpp), and drops, with a message, every face
-   /// whose three points are not all found.
+   /// order would (the rule is explained beside the implementation), and drops,
+   /// with a message, every face whose three points are not all found.
    void ResolveFaces(std::vector<Face>& faces, const std::vector<SkinPoint>& points);
 }
 
