@@ -196,3 +196,21 @@ TEST_F(RendererPicture, LabelShowsInTheTopLeftCorner)
    // Light yellow letters (1.0, 0.96, 0.56).
    EXPECT_GT(CountColor(image, qRgb(255, 245, 143), 20), 200);
 }
+
+TEST_F(RendererPicture, MovingAShownViewIntoAnotherWindowIsReported)
+{
+   RenderFrame(*mRenderer);
+   LogCapture log;
+   // Qt gives the widget a new OpenGL context when it changes top-level window.
+   QWidget host;
+   host.resize(VIEW_SIZE, VIEW_SIZE);
+   mWidget->setParent(&host);
+   host.show();
+   QApplication::processEvents();
+   RenderFrame(*mRenderer);
+   EXPECT_TRUE(log.Contains("dtQt::OSGAdapterWidget::initializeGL", LogCapture::ANY_LINE,
+                            "A 3D view was moved to another window after it was shown and cannot draw there: "
+                            "place 3D views in their window before showing it.",
+                            dtUtil::Log::LOG_ERROR));
+   mWidget->setParent(nullptr);
+}

@@ -76,7 +76,7 @@ bool LogCapture::Contains(const std::string& source, int line, const std::string
                           dtUtil::Log::LogMessageType type) const
 {
    return std::any_of(mEntries.begin(), mEntries.end(), [&](const dtUtil::Log::Entry& entry) {
-      return entry.source == source && entry.line == line && entry.message == message && entry.type == type;
+      return entry.source == source && (line == ANY_LINE || entry.line == line) && entry.message == message && entry.type == type;
    });
 }
 

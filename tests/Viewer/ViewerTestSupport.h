@@ -40,6 +40,8 @@ bool HasCallyFixture();
 class LogCapture
 {
 public:
+   static const int ANY_LINE = -1;
+
    LogCapture();
    ~LogCapture();
    bool Contains(const std::string& source, int line, const std::string& message,

@@ -1,6 +1,7 @@
 #include <dtQt/osgadapterwidget.h>
 
 #include <dtQt/osggraphicswindowqt.h>
+#include <dtUtil/log.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -68,6 +69,7 @@ namespace dtQt
 
    OSGAdapterWidget::OSGAdapterWidget(OSGGraphicsWindowQt& window)
       : mWindow(window)
+      , mInitialized(false)
    {
       setFormat(CompatibilityFormat());
       setFocusPolicy(Qt::StrongFocus);
@@ -85,6 +87,15 @@ namespace dtQt
 
    void OSGAdapterWidget::initializeGL()
    {
+      // Qt gives the widget a new context when it moves to another top-level
+      // window after it was shown; OSG's cached state cannot follow that.
+      if (mInitialized)
+      {
+         dtUtil::Log::GetInstance().LogMessage("dtQt::OSGAdapterWidget::initializeGL", __LINE__,
+            "A 3D view was moved to another window after it was shown and cannot draw there: "
+            "place 3D views in their window before showing it.", dtUtil::Log::LOG_ERROR);
+      }
+      mInitialized = true;
       connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &OSGAdapterWidget::OnContextAboutToBeDestroyed);
    }
 

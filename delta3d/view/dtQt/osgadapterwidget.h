@@ -8,7 +8,9 @@ namespace dtQt
    class OSGGraphicsWindowQt;
 
    /// The Qt side of an OSGGraphicsWindowQt: paints the window's frames and hands
-   /// mouse, wheel, key and size events to the window's event queue.
+   /// mouse, wheel, key and size events to the window's event queue. Place it in
+   /// its window before that is shown: moved to another top-level window later,
+   /// it gets a new OpenGL context in which it cannot draw (logged).
    class OSGAdapterWidget : public QOpenGLWidget
    {
       Q_OBJECT
@@ -35,6 +37,7 @@ namespace dtQt
       void MakeOpaque();
 
       OSGGraphicsWindowQt& mWindow;
+      bool mInitialized;
    };
 }
 

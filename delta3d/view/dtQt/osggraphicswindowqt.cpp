@@ -63,7 +63,6 @@ namespace dtQt
          camera->releaseGLObjects(state);
       }
       osg::flushAllDeletedGLObjects(state->getContextID());
-      state->reset();
    }
 
    bool OSGGraphicsWindowQt::makeCurrentImplementation()

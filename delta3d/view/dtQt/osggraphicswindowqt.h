@@ -28,9 +28,7 @@ namespace dtQt
       void Render(unsigned int framebufferId);
       /// The widget's size changed (in device pixels).
       void Resize(int width, int height);
-      /// The widget's context is about to go (the widget is deleted or moved to
-      /// another top-level window): free OSG's objects in it, so that a new
-      /// context gets them created anew.
+      /// The widget's context is about to go: free OSG's objects in it.
       void ReleaseGLObjects();
 
       bool makeCurrentImplementation() override;
