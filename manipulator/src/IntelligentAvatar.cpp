@@ -1,0 +1,227 @@
+#include <Morvex/IntelligentAvatar.h>
+
+#include <Morvex/AvatarColorization.h>
+#include <Morvex/AvatarSaver.h>
+#include <Morvex/BodyScaler.h>
+#include <Morvex/BoneCutter.h>
+#include <Morvex/ConverterManager.h>
+#include <Morvex/HeightModifier.h>
+#include <Morvex/SpecialPointManager.h>
+#include <Morvex/TorsoScaler.h>
+#include <Morvex/VertexBlender.h>
+
+#include <cal3d/corebone.h>
+#include <cal3d/coremesh.h>
+#include <cal3d/coremodel.h>
+#include <cal3d/coreskeleton.h>
+#include <cal3d/coresubmesh.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace Morvex
+{
+   namespace
+   {
+      /// Where a bind-pose vertex lies with the skeleton in its own pose, as the
+      /// renderer skins it: the influences' transforms weighted, no normalising.
+      CalVector PosedPosition(const CalCoreSubmesh::Vertex& vertex, CalCoreSkeleton* skeleton)
+      {
+         if (vertex.vectorInfluence.empty() || skeleton == nullptr)
+         {
+            return vertex.position;
+         }
+         CalVector posed(0.0f, 0.0f, 0.0f);
+         for (const CalCoreSubmesh::Influence& influence : vertex.vectorInfluence)
+         {
+            CalCoreBone* bone = skeleton->getCoreBone(influence.boneId);
+            if (bone == nullptr)
+            {
+               continue;
+            }
+            CalQuaternion rotation = bone->getRotationBoneSpace();
+            rotation *= bone->getRotationAbsolute();
+            CalVector translation = bone->getTranslationBoneSpace();
+            translation *= bone->getRotationAbsolute();
+            translation += bone->getTranslationAbsolute();
+            CalVector p = vertex.position;
+            p *= rotation;
+            p += translation;
+            posed += p * influence.weight;
+         }
+         return posed;
+      }
+
+      /// The standing height of the posed figure, measured like the bind-pose
+      /// height: the vertical extent of its vertices including the plane z = 0.
+      /// A height change scales the skeleton, not the stored vertices, so only
+      /// this measure sees it.
+      float MeasurePosedHeight(CalCoreModel& core)
+      {
+         float top = 0.0f;
+         float bottom = 0.0f;
+         for (int id = 0; id < core.getCoreMeshCount(); ++id)
+         {
+            CalCoreMesh* mesh = core.getCoreMesh(id);
+            for (int s = 0; mesh != nullptr && s < mesh->getCoreSubmeshCount(); ++s)
+            {
+               CalCoreSubmesh* submesh = mesh->getCoreSubmesh(s);
+               if (submesh == nullptr)
+               {
+                  continue;
+               }
+               for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
+               {
+                  const float z = PosedPosition(vertex, core.getCoreSkeleton()).z;
+                  top = z > top ? z : top;
+                  bottom = z < bottom ? z : bottom;
+               }
+            }
+         }
+         return std::fabs(top) + std::fabs(bottom);
+      }
+   }
+
+   IntelligentAvatar::IntelligentAvatar()
+      : mTorsoScaler(new TorsoScaler)
+      // A manager on no model: an empty point map until a model is set.
+      , mPointManager(new SpecialPointManager(nullptr))
+      , mWeightSet(false)
+      , mWeight(0.0f)
+   {
+   }
+
+   IntelligentAvatar::IntelligentAvatar(const IntelligentAvatar& other) = default;
+
+   IntelligentAvatar& IntelligentAvatar::operator=(const IntelligentAvatar& other) = default;
+
+   IntelligentAvatar::~IntelligentAvatar() = default;
+
+   void IntelligentAvatar::SetModel(dtAnim::Cal3DModelWrapper* model)
+   {
+      mModel = model;
+      mPointManager = new SpecialPointManager(model);
+      mWeightSet = false;
+   }
+
+   dtAnim::Cal3DModelWrapper* IntelligentAvatar::GetModel() const
+   {
+      return mModel.get();
+   }
+
+   float IntelligentAvatar::GetAvatarHeight()
+   {
+      if (!mModel.valid())
+      {
+         return -1.0f;
+      }
+      dtCore::RefPtr<HeightModifier> modifier = new HeightModifier(mModel.get());
+      return modifier->GetAvatarHeight();
+   }
+
+   void IntelligentAvatar::SetAvatarHeight(float height)
+   {
+      if (mModel.valid())
+      {
+         dtCore::RefPtr<HeightModifier> modifier = new HeightModifier(mModel.get());
+         modifier->SetAvatarHeight(height);
+      }
+   }
+
+   float IntelligentAvatar::GetAvatarWeight()
+   {
+      return mTorsoScaler->GetWeight(mModel.get());
+   }
+
+   void IntelligentAvatar::SetAvatarWeight(float weight)
+   {
+      mTorsoScaler->SetWeight(mModel.get(), weight);
+      mWeightSet = true;
+      mWeight = weight;
+   }
+
+   void IntelligentAvatar::SetAvatarTotalVolume(float volume)
+   {
+      if (mModel.valid())
+      {
+         dtCore::RefPtr<BodyScaler> scaler = new BodyScaler(mModel.get());
+         scaler->SetTotalWeight(volume);
+      }
+   }
+
+   void IntelligentAvatar::SetAvatarTorsoVolume(float volume, Ostrel::ScaleDirection direction,
+                                                Ostrel::TORSO_REGION region)
+   {
+      if (mModel.valid())
+      {
+         dtCore::RefPtr<TorsoScaler> scaler = new TorsoScaler(mModel.get());
+         scaler->SetTorsoWeight(volume, region, direction);
+      }
+   }
+
+   void IntelligentAvatar::CutBones(std::map<std::string, float>& lengths)
+   {
+      if (mModel.valid())
+      {
+         dtCore::RefPtr<BoneCutter> cutter = new BoneCutter(mModel.get());
+         cutter->CutBones(lengths);
+      }
+   }
+
+   bool IntelligentAvatar::RetargetSkeleton()
+   {
+      if (!mModel.valid())
+      {
+         return false;
+      }
+      dtCore::RefPtr<ConverterManager> converter = new ConverterManager(mModel.get());
+      return converter->ConvertAvatar();
+   }
+
+   bool IntelligentAvatar::VertexBlending()
+   {
+      if (!mModel.valid())
+      {
+         return false;
+      }
+      dtCore::RefPtr<VertexBlender> blender = new VertexBlender(mModel.get());
+      const bool blended = blender->BlendVertex();
+      std::cout << " VERTEX BLENDING " << std::endl;
+      return blended;
+   }
+
+   void IntelligentAvatar::DoColor()
+   {
+      CalCoreModel* core = mModel.valid() ? mModel->GetCalCoreModel() : nullptr;
+      if (core == nullptr || (core->getCoreMaterialCount() > 1 && core->getCoreMeshCount() < 1))
+      {
+         return;
+      }
+      dtCore::RefPtr<AvatarColorization> colorization = new AvatarColorization;
+      colorization->DoColor(mModel.get());
+   }
+
+   SpecialPointMap& IntelligentAvatar::GetPOIMap()
+   {
+      return mPointManager->GetSpecialPointMap();
+   }
+
+   void IntelligentAvatar::SetPOIPosition(const std::string& name, const osg::Vec3f& position)
+   {
+      mPointManager->SetPosition(name, position);
+   }
+
+   bool IntelligentAvatar::SaveModel(const std::string& path)
+   {
+      AvatarSaver::AvatarExtraData record(0.0f, 0.0f, mPointManager->GetSpecialPointMap());
+      record.weight = mTorsoScaler->GetWeight(mModel.get());
+      if (mWeightSet)
+      {
+         record.weight = mWeight;
+      }
+      CalCoreModel* core = mModel.valid() ? mModel->GetCalCoreModel() : nullptr;
+      record.height = core != nullptr ? MeasurePosedHeight(*core) : -1.0f;
+      dtCore::RefPtr<AvatarSaver> saver = new AvatarSaver;
+      return saver->SaveModel(path, mModel.get(), record);
+   }
+}
