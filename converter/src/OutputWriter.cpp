@@ -1,5 +1,7 @@
 #include <Trandle/OutputWriter.h>
 
+#include <Kelvo/StringUtils.h>
+
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -32,23 +34,6 @@ namespace Trandle
       std::string CannotOpen(const std::string& path)
       {
          return "File " + path + " could not be opened.";
-      }
-
-      std::string EscapeXml(const std::string& text)
-      {
-         std::string escaped;
-         for (const char c : text)
-         {
-            switch (c)
-            {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
-            }
-         }
-         return escaped;
       }
 
       void WriteValues(std::ostream& out, const float* values, int count, float divisor)
@@ -188,7 +173,7 @@ namespace Trandle
    {
       return WriteFile(path, [&](std::ostream& out) {
          out << "<character name=\"RamsisAvatar\">\n"
-             << "<skeleton fileName=\"" << EscapeXml(FileNamePart(skeletonPath)) << "\"/>\n\n";
+             << "<skeleton fileName=\"" << Kelvo::XmlAttributeValue(FileNamePart(skeletonPath)) << "\"/>\n\n";
          for (const Mesh& mesh : meshes)
          {
             out << "<mesh fileName=\"" << mesh.name << ".xmf\"  name=\"" << mesh.name << "\"/>\n";

@@ -175,34 +175,6 @@ namespace Morvex
          return WritePart(transaction.Add(path), part, error) && transaction.Commit(error);
       }
 
-      /// Appends text as an XML attribute value; false for a character that XML
-      /// cannot carry.
-      bool AppendAttributeValue(const std::string& text, std::string& out)
-      {
-         for (const char c : text)
-         {
-            switch (c)
-            {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            // kept as references, a parser would turn them into blanks
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            default:
-               if (static_cast<unsigned char>(c) < 0x20)
-               {
-                  return false;
-               }
-               out += c;
-            }
-         }
-         return true;
-      }
-
       /// A name as shown in a message: control characters become '?'.
       std::string ShownName(std::string name)
       {
@@ -213,20 +185,13 @@ namespace Morvex
          return name;
       }
 
-      std::string AttributeValue(const std::string& text)
-      {
-         std::string value;
-         AppendAttributeValue(text, value);
-         return value;
-      }
-
       /// True for a name that XML can carry and that stays a plain file name in
       /// the character's folder once an extension is appended.
       bool IsSafePartName(const std::string& name)
       {
          std::string ignored;
          return name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos &&
-                AppendAttributeValue(name, ignored);
+                Kelvo::AppendXmlAttributeValue(name, ignored);
       }
 
       /// name + extension, made unique among the files of one save by a numeric
@@ -258,7 +223,8 @@ namespace Morvex
 
       std::string PointLine(SpecialPoint& point)
       {
-         return "\t\t<poi  name=\"" + AttributeValue(point.GetName()) + "\"  bone=\"" + AttributeValue(point.GetBone()) +
+         return "\t\t<poi  name=\"" + Kelvo::XmlAttributeValue(point.GetName()) +
+                "\"  bone=\"" + Kelvo::XmlAttributeValue(point.GetBone()) +
                 "\"  posAbs=\"" + VectorText(point.GetPosition()) + "\"  lookAt=\"" + VectorText(point.GetLookAt()) +
                 "\"  lookUp=\"" + VectorText(point.GetLookUp()) + "\" />\n";
       }
@@ -315,8 +281,8 @@ namespace Morvex
          std::string ignored;
          for (const SpecialPointMap::value_type& entry : points)
          {
-            if (entry.second.valid() && (!AppendAttributeValue(entry.second->GetName(), ignored) ||
-                                         !AppendAttributeValue(entry.second->GetBone(), ignored)))
+            if (entry.second.valid() && (!Kelvo::AppendXmlAttributeValue(entry.second->GetName(), ignored) ||
+                                         !Kelvo::AppendXmlAttributeValue(entry.second->GetBone(), ignored)))
             {
                error = "The special point \"" + ShownName(entry.second->GetName()) + "\" has a name that cannot be saved.";
                return false;
@@ -375,8 +341,8 @@ namespace Morvex
             {
                return false;
             }
-            mText += std::string("<") + kind.kind + " fileName=\"" + AttributeValue(fileName) + "\" name=\"" +
-                     AttributeValue(part->getName()) + kind.closing;
+            mText += std::string("<") + kind.kind + " fileName=\"" + Kelvo::XmlAttributeValue(fileName) + "\" name=\"" +
+                     Kelvo::XmlAttributeValue(part->getName()) + kind.closing;
             return true;
          }
 

@@ -34,6 +34,43 @@ namespace Kelvo
       return result;
    }
 
+   bool AppendXmlAttributeValue(const std::string& text, std::string& out)
+   {
+      bool valid = true;
+      for (const char c : text)
+      {
+         switch (c)
+         {
+         case '&': out += "&amp;"; break;
+         case '<': out += "&lt;"; break;
+         case '>': out += "&gt;"; break;
+         case '"': out += "&quot;"; break;
+         case '\'': out += "&apos;"; break;
+         // kept as references: a parser would turn them into blanks
+         case '\t': out += "&#9;"; break;
+         case '\n': out += "&#10;"; break;
+         case '\r': out += "&#13;"; break;
+         default:
+            if (static_cast<unsigned char>(c) < 0x20)
+            {
+               valid = false;
+            }
+            else
+            {
+               out += c;
+            }
+         }
+      }
+      return valid;
+   }
+
+   std::string XmlAttributeValue(const std::string& text)
+   {
+      std::string value;
+      AppendXmlAttributeValue(text, value);
+      return value;
+   }
+
    tm* GetTime()
    {
       const time_t now = time(nullptr);

@@ -12,6 +12,13 @@ namespace Kelvo
    /// Copy of text (up to its first NUL) with every ch replaced by replacement.
    std::string ReplaceCharInString(const std::string& text, char ch, std::string replacement);
 
+   /// Appends text escaped for an XML attribute value; false (with out partly
+   /// written) for a control character that XML cannot carry.
+   bool AppendXmlAttributeValue(const std::string& text, std::string& out);
+
+   /// text escaped for an XML attribute value; characters XML cannot carry are dropped.
+   std::string XmlAttributeValue(const std::string& text);
+
    /// The current local calendar time; the C library's static storage.
    tm* GetTime();
 }
