@@ -251,8 +251,10 @@ namespace Morvex
       CalCoreModel* coreModel = GetCoreModel();
       if (coreModel != nullptr)
       {
-         RestoreOverlappedVertices(*coreModel, mOverlappedVertices,
-                                   [this](const std::string& mesh) { return IsWinningMesh(mesh); });
+         RestoreOverlappedVertices(*coreModel, mOverlappedVertices, [this](const std::string& first, const std::string&)
+         {
+            return IsWinningMesh(first) ? SeamWinner::First : SeamWinner::Second;
+         });
       }
    }
 

@@ -236,15 +236,15 @@ namespace Morvex
                   }
                   auto known = std::find_if(matches.begin(), matches.end(),
                                             [&entry](const Match& m) { return m.target == entry.target; });
+                  const Match candidate{entry.target, entry.submesh, entry.index, CalVector(entry.x, entry.y, entry.z)};
                   if (known == matches.end())
                   {
-                     matches.push_back(Match{entry.target, entry.submesh, entry.index});
+                     matches.push_back(candidate);
                   }
                   else if (entry.submesh < known->submesh ||
                            (entry.submesh == known->submesh && entry.index < known->index))
                   {
-                     known->submesh = entry.submesh;
-                     known->index = entry.index;
+                     *known = candidate;
                   }
                }
             }
@@ -272,8 +272,8 @@ namespace Morvex
          for (const Match& match : matches)
          {
             byTarget[match.target].push_back(OverlappedVertexPair{
-               OverlappedVertex{sourceName, s, j},
-               OverlappedVertex{mTargets[match.target].name, match.submesh, match.index}});
+               OverlappedVertex{sourceName, s, j, p},
+               OverlappedVertex{mTargets[match.target].name, match.submesh, match.index, match.position}});
          }
       });
       for (std::vector<OverlappedVertexPair>& targetPairs : byTarget)

@@ -50,15 +50,26 @@ namespace Morvex
       {
          return a.x == b.x && a.y == b.y && a.z == b.z;
       }
+
+      /// Where a follower goes when its winner moved from winnerWas to winnerNow.
+      CalVector Follow(const CalVector& followerWas, const CalVector& winnerWas, const CalVector& winnerNow)
+      {
+         if (SamePosition(followerWas, winnerWas))
+         {
+            return winnerNow; // a closed seam stays closed, bit for bit
+         }
+         return followerWas + (winnerNow - winnerWas);
+      }
    }
 
    void RestoreOverlappedVertices(CalCoreModel& model, const std::vector<OverlappedVertexPair>& pairs,
-                                  const FirstEndWins& firstEndWins)
+                                  const SeamRule& winner)
    {
       MeshByName firstMeshes(model);
       MeshByName secondMeshes(model);
-      std::string winnerFor;
-      bool firstWins = false;
+      // The rule is asked once per run of pairs between the same two meshes.
+      const OverlappedVertexPair* decided = nullptr;
+      SeamWinner winning = SeamWinner::None;
       for (const OverlappedVertexPair& pair : pairs)
       {
          CalCoreMesh* meshA = firstMeshes.Find(pair.first.mesh);
@@ -89,18 +100,19 @@ namespace Morvex
          {
             continue;
          }
-         if (winnerFor.empty() || winnerFor != pair.first.mesh)
+         if (decided == nullptr || decided->first.mesh != pair.first.mesh ||
+             decided->second.mesh != pair.second.mesh)
          {
-            winnerFor = pair.first.mesh;
-            firstWins = firstEndWins(winnerFor);
+            decided = &pair;
+            winning = winner(pair.first.mesh, pair.second.mesh);
          }
-         if (firstWins)
+         if (winning == SeamWinner::First)
          {
-            positionB = positionA;
+            positionB = Follow(pair.second.position, pair.first.position, positionA);
          }
-         else
+         else if (winning == SeamWinner::Second)
          {
-            positionA = positionB;
+            positionA = Follow(pair.first.position, pair.second.position, positionB);
          }
       }
    }

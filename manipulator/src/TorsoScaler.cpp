@@ -128,6 +128,7 @@ namespace Morvex
       }
       const OverlappedVertexIndex index(*coreModel,
                                         [](const std::string&) { return TORSO_SEAM_TOLERANCE; });
+      mTorsoMeshNames.clear();
       for (const std::string& name : boneNames)
       {
          CalCoreMesh* source = skeleton->getCoreBone(name) != nullptr
@@ -136,6 +137,7 @@ namespace Morvex
          if (source != nullptr)
          {
             index.AppendPairs(*source, mOverlappedVertices);
+            mTorsoMeshNames.insert(source->getName());
          }
       }
    }
@@ -145,8 +147,17 @@ namespace Morvex
       CalCoreModel* coreModel = GetCoreModel();
       if (coreModel != nullptr)
       {
-         // The torso mesh always keeps its position.
-         RestoreOverlappedVertices(*coreModel, mOverlappedVertices, [](const std::string&) { return true; });
+         // The torso mesh keeps its position and its neighbours follow. Two torso
+         // vertices were both placed by the scaling itself: where they coincided
+         // they moved alike, and one that lay up to the x tolerance away from a
+         // moved one must not be pulled onto it (it would leave its place in the
+         // mesh, or move although it lies in front of the axis).
+         RestoreOverlappedVertices(*coreModel, mOverlappedVertices,
+                                   [this](const std::string&, const std::string& second)
+                                   {
+                                      return mTorsoMeshNames.count(second) > 0 ? SeamWinner::None
+                                                                                : SeamWinner::First;
+                                   });
       }
    }
 

@@ -72,8 +72,9 @@ namespace ZembrinTest
                if (FindFirstOverlap(*target, vertices[j].position, deviation, foundSubmesh, found))
                {
                   pairs.push_back(Morvex::OverlappedVertexPair{
-                     Morvex::OverlappedVertex{source.getName(), s, static_cast<int>(j)},
-                     Morvex::OverlappedVertex{target->getName(), foundSubmesh, found}});
+                     Morvex::OverlappedVertex{source.getName(), s, static_cast<int>(j), vertices[j].position},
+                     Morvex::OverlappedVertex{target->getName(), foundSubmesh, found,
+                                              target->getCoreSubmesh(foundSubmesh)->getVectorVertex()[found].position}});
                }
             }
          }

@@ -34,30 +34,6 @@ namespace
       return text.substr(begin + open.size(), text.find("</" + element + ">") - begin - open.size());
    }
 
-   /// Height of the figure as Cal3D skins it in its rest pose, measured from the
-   /// plane z = 0 like the facade's heights.
-   float RenderedHeight(dtAnim::Cal3DModelWrapper& model)
-   {
-      CalModel* instance = model.GetCalModel();
-      instance->update(0.0f);
-      float top = 0.0f;
-      float bottom = 0.0f;
-      for (CalMesh* mesh : instance->getVectorMesh())
-      {
-         for (CalSubmesh* submesh : mesh->getVectorSubmesh())
-         {
-            std::vector<float> positions(3 * submesh->getVertexCount());
-            instance->getPhysique()->calculateVertices(submesh, positions.data());
-            for (std::size_t i = 2; i < positions.size(); i += 3)
-            {
-               top = std::max(top, positions[i]);
-               bottom = std::min(bottom, positions[i]);
-            }
-         }
-      }
-      return top - bottom;
-   }
-
    TEST(IntelligentAvatarTest, WithoutAModelEveryRequestIsQuiet)
    {
       dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = Facade(nullptr);
@@ -162,7 +138,7 @@ namespace
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reloaded =
          dtAnim::Cal3DDatabase::GetInstance().Load(dir.File("applied.xml"));
       ASSERT_TRUE(reloaded.valid());
-      EXPECT_NEAR(RenderedHeight(*reloaded), saved, 1e-4f);
+      EXPECT_NEAR(ZembrinTest::RenderedHeight(*reloaded), saved, 1e-4f);
 
       // A new model forgets the weight set for the previous one.
       avatar->SetModel(&scope.Figure());
@@ -181,6 +157,6 @@ namespace
       ASSERT_TRUE(avatar->SaveModel(dir.File("saved_cally.xml")));
       const float saved = std::stof(ExtraData(dir.File("saved_cally.xml"), "height"));
       EXPECT_NEAR(avatar->GetAvatarHeight(), saved, 0.01f * saved);
-      EXPECT_NEAR(RenderedHeight(*cally), saved, 1e-3f * saved);
+      EXPECT_NEAR(ZembrinTest::RenderedHeight(*cally), saved, 1e-3f * saved);
    }
 }

@@ -2,7 +2,7 @@
 #include <Morvex/OverlappedVertexPair.h>
 
 #include "ExhaustiveOverlap.h"
-#include "SyntheticFigure.h"
+#include "ScalerFixtures.h"
 #include "TestFiles.h"
 
 #include <dtAnim/cal3ddatabase.h>
@@ -156,35 +156,52 @@ namespace
          return ZembrinTest::Vertices(*mModel, mesh)[index].position;
       }
 
-      void Restore(const std::vector<OverlappedVertexPair>& pairs, bool firstWins)
+      void Restore(const std::vector<OverlappedVertexPair>& pairs, Morvex::SeamWinner winner)
       {
          Morvex::RestoreOverlappedVertices(*mModel->GetCalCoreModel(), pairs,
-                                           [firstWins](const std::string&) { return firstWins; });
+                                           [winner](const std::string&, const std::string&) { return winner; });
       }
 
-      static OverlappedVertexPair Pair(const std::string& a, int i, const std::string& b, int k, int submeshB = 0)
+      /// A pair as gathered now (positions of ends that exist).
+      OverlappedVertexPair Pair(const std::string& a, int i, const std::string& b, int k, int submeshB = 0)
       {
-         return OverlappedVertexPair{{a, 0, i}, {b, submeshB, k}};
+         auto at = [this](const std::string& mesh, int index) {
+            CalCoreModel* core = mModel->GetCalCoreModel();
+            CalCoreMesh* found = core->getCoreMesh(core->getCoreMeshId(mesh));
+            const bool exists = found != nullptr && index >= 0 && index < 2;
+            return exists ? Position(mesh, index) : CalVector(0, 0, 0);
+         };
+         return OverlappedVertexPair{{a, 0, i, at(a, i)}, {b, submeshB, k, at(b, k)}};
       }
 
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
    };
 
-   TEST_F(RestoreTest, TheWinnersPositionIsCopied)
+   TEST_F(RestoreTest, ClosedSeamsCloseAgainAndLooseOnesKeepTheirOffset)
    {
-      Restore({Pair("A", 0, "B", 0)}, true);
-      EXPECT_EQ(1.0f, Position("B", 0).x);
-      Position("A", 0) = CalVector(7, 7, 7);
-      Restore({Pair("A", 0, "B", 0)}, false);
-      EXPECT_EQ(1.0f, Position("A", 0).x);
+      const std::vector<OverlappedVertexPair> pairs = {Pair("A", 0, "B", 0), Pair("A", 1, "B", 1)};
+      Position("A", 0) = CalVector(1.2f, 1, 1);
+      Position("A", 1) = CalVector(2.5f, 2, 2);
+      Restore(pairs, Morvex::SeamWinner::None);
+      EXPECT_EQ(1.5f, Position("B", 0).x);
+      EXPECT_EQ(2.0f, Position("B", 1).x);
+      Restore(pairs, Morvex::SeamWinner::First);
+      EXPECT_TRUE(ZembrinTest::SameBits(Position("A", 1), Position("B", 1)));
+      EXPECT_NEAR(1.7f, Position("B", 0).x, 1e-6f);
+      Position("B", 1) = CalVector(3, 2, 2);
+      Restore(pairs, Morvex::SeamWinner::Second);
+      EXPECT_TRUE(ZembrinTest::SameBits(CalVector(3, 2, 2), Position("A", 1)));
    }
 
    TEST_F(RestoreTest, BadPairsAreSkippedAndAMissingMeshEndsTheRestoring)
    {
-      Restore({Pair("A", 5, "B", 0), Pair("A", 0, "B", -1), Pair("A", 0, "B", 0, 3), Pair("A", 0, "B", 0)}, true);
-      EXPECT_EQ(1.0f, Position("B", 0).x); // only the last, sound pair acted
-      Position("B", 0).x = 1.5f;
-      Restore({Pair("A", 0, "Gone", 0), Pair("A", 0, "B", 0)}, true);
-      EXPECT_EQ(1.5f, Position("B", 0).x);
+      const std::vector<OverlappedVertexPair> pairs = {Pair("A", 5, "B", 1), Pair("A", 1, "B", -1),
+                                                       Pair("A", 1, "B", 1, 3), Pair("A", 1, "B", 1)};
+      const std::vector<OverlappedVertexPair> stopped = {Pair("A", 1, "Gone", 0), Pair("A", 1, "B", 1)};
+      Position("A", 1).x = 2.5f;
+      Restore(stopped, Morvex::SeamWinner::First);
+      EXPECT_EQ(2.0f, Position("B", 1).x);
+      Restore(pairs, Morvex::SeamWinner::First);
+      EXPECT_EQ(2.5f, Position("B", 1).x); // only the last, sound pair acted
    }
 }

@@ -7,6 +7,7 @@
 
 #include <Ostrel/EXPParser.h>
 
+#include <algorithm>
 #include <map>
 
 namespace ZembrinTest
@@ -35,6 +36,30 @@ namespace ZembrinTest
    inline bool SameBits(const CalVector& a, const CalVector& b)
    {
       return a.x == b.x && a.y == b.y && a.z == b.z;
+   }
+
+   /// Height of the figure as Cal3D skins it in its rest pose, measured from the
+   /// plane z = 0 like the facade's heights.
+   inline float RenderedHeight(dtAnim::Cal3DModelWrapper& model)
+   {
+      CalModel* instance = model.GetCalModel();
+      instance->update(0.0f);
+      float top = 0.0f;
+      float bottom = 0.0f;
+      for (CalMesh* mesh : instance->getVectorMesh())
+      {
+         for (CalSubmesh* submesh : mesh->getVectorSubmesh())
+         {
+            std::vector<float> positions(3 * submesh->getVertexCount());
+            instance->getPhysique()->calculateVertices(submesh, positions.data());
+            for (std::size_t i = 2; i < positions.size(); i += 3)
+            {
+               top = std::max(top, positions[i]);
+               bottom = std::min(bottom, positions[i]);
+            }
+         }
+      }
+      return top - bottom;
    }
 
    /// The synthetic figure, its description files, and its skeleton validated.

@@ -8,9 +8,9 @@ namespace
 {
    const Ostrel::ScaleDirection ALL = {true, true, true};
 
-   /// A torso of two bones: T (on Pelvis) spans z -0.5 to 0.5 around the z axis,
-   /// C (on Chest, whose joint is off the z axis) holds nothing above it. N (on
-   /// Arm) has one vertex near T's middle vertex.
+   /// A torso of two bones: T (on Pelvis) spans z -0.5 to 0.5 around the z axis.
+   /// N (on Arm) has a vertex near T's middle vertex (within the seam tolerances)
+   /// and one just outside them, E a vertex exactly on it.
    class TorsoScalerTest : public ::testing::Test
    {
    protected:
@@ -23,7 +23,8 @@ namespace
               {{"T", {ZembrinTest::VerticesOnBone(0, {CalVector(-0.1f, 0, -0.5f), CalVector(-0.1f, 0, 0.5f),
                                                       CalVector(-0.1f, 0, 0), CalVector(0.1f, 0.1f, 0.25f)})}},
                {"N", {ZembrinTest::VerticesOnBone(2, {CalVector(-0.05f, 0.000005f, -0.000005f),
-                                                      CalVector(-0.05f, 0.00002f, 0)})}}}))
+                                                      CalVector(-0.05f, 0.00002f, 0)})}},
+               {"E", {ZembrinTest::VerticesOnBone(2, {CalVector(-0.1f, 0, 0)})}}}))
       {
          Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(mModel->GetCalCoreModel()->getCoreSkeleton());
       }
@@ -66,18 +67,22 @@ namespace
 
    TEST_F(TorsoScalerTest, NeighboursFollowTheTorsoAndDirectionsLimitTheMove)
    {
+      std::vector<CalCoreSubmesh::Vertex>& n = ZembrinTest::Vertices(*mModel, "N");
+      const std::vector<CalCoreSubmesh::Vertex> original = n;
       Scale(0.2f, Ostrel::TORSO_TOTAL, {false, false, true});
       // The axis runs vertically through the pelvis joint: its foot points share
       // the vertices' heights, so a move along z alone leaves them in place.
       EXPECT_NEAR(-0.1f, T()[2].position.x, 1e-7f);
-      std::vector<CalCoreSubmesh::Vertex>& n = ZembrinTest::Vertices(*mModel, "N");
-      EXPECT_TRUE(ZembrinTest::SameBits(T()[2].position, n[0].position)) << "within 0.1, 0.00001, 0.00001";
-      EXPECT_EQ(0.00002f, n[1].position.y) << "0.00002 off in y is no seam";
+      EXPECT_TRUE(ZembrinTest::SameBits(original[0].position, n[0].position));
 
       Scale(0.2f, Ostrel::TORSO_TOTAL, {true, false, false});
       EXPECT_NEAR(-0.12f, T()[2].position.x, 1e-6f);
       EXPECT_EQ(0.0f, T()[2].position.y);
-      EXPECT_TRUE(ZembrinTest::SameBits(T()[2].position, n[0].position));
+      // The vertex on the torso's stays on it; the one near it moves along.
+      EXPECT_TRUE(ZembrinTest::SameBits(T()[2].position, ZembrinTest::Vertices(*mModel, "E")[0].position));
+      EXPECT_NEAR(-0.07f, n[0].position.x, 1e-6f);
+      EXPECT_EQ(0.000005f, n[0].position.y);
+      EXPECT_TRUE(ZembrinTest::SameBits(original[1].position, n[1].position)) << "0.00002 off in y is no seam";
    }
 
    TEST_F(TorsoScalerTest, WithoutAnAxisNothingMoves)

@@ -96,6 +96,7 @@ namespace Morvex
          int target;
          int submesh;
          int index;
+         CalVector position;
       };
 
       int GridFor(const OverlappedDeviation& tolerance);

@@ -1,6 +1,8 @@
 #ifndef MORVEX_OVERLAPPEDVERTEXPAIR_H
 #define MORVEX_OVERLAPPEDVERTEXPAIR_H
 
+#include <cal3d/vector.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,13 +11,14 @@ class CalCoreModel;
 
 namespace Morvex
 {
-   /// One vertex of a core mesh: the mesh's name, the submesh it lies in and
-   /// its index within that submesh.
+   /// One vertex of a core mesh: the mesh's name, the submesh it lies in, its
+   /// index within that submesh, and its position when the pair was found.
    struct OverlappedVertex
    {
       std::string mesh;
       int submesh;
       int index;
+      CalVector position;
    };
 
    /// Two coincident vertices kept together while the volume scalers move
@@ -29,7 +32,8 @@ namespace Morvex
 
    inline bool operator==(const OverlappedVertex& a, const OverlappedVertex& b)
    {
-      return a.mesh == b.mesh && a.submesh == b.submesh && a.index == b.index;
+      return a.mesh == b.mesh && a.submesh == b.submesh && a.index == b.index && a.position.x == b.position.x &&
+             a.position.y == b.position.y && a.position.z == b.position.z;
    }
 
    inline bool operator==(const OverlappedVertexPair& a, const OverlappedVertexPair& b)
@@ -47,17 +51,26 @@ namespace Morvex
       float z;
    };
 
-   /// Decides, from the first end's mesh name, whether the first end's position
-   /// wins over the second's.
-   typedef std::function<bool(const std::string& firstMesh)> FirstEndWins;
+   /// Which end of a pair keeps its position; None leaves the pair as it is.
+   enum class SeamWinner
+   {
+      First,
+      Second,
+      None
+   };
 
-   /// Gives each pair, in list order, one common position again: the winning
-   /// end's position is copied over the other's (positions only). A mesh name
+   /// Decides the winner of a pair from the meshes of its two ends.
+   typedef std::function<SeamWinner(const std::string& firstMesh, const std::string& secondMesh)> SeamRule;
+
+   /// Makes each pair, in list order, follow its winning end again (positions
+   /// only): an end that coincided exactly with the winner when the pair was
+   /// found takes the winner's position; one that lay within the tolerances but
+   /// apart keeps its offset, moving as far as the winner moved. A mesh name
    /// that no longer exists, or a missing submesh on the first end, ends the
    /// restoring; a pair with an index out of range or a missing submesh on the
    /// second end is skipped; bit-identical positions are left alone.
    void RestoreOverlappedVertices(CalCoreModel& model, const std::vector<OverlappedVertexPair>& pairs,
-                                  const FirstEndWins& firstEndWins);
+                                  const SeamRule& winner);
 }
 
 #endif

@@ -12,6 +12,7 @@
 #include <osg/Referenced>
 
 #include <list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ namespace Morvex
       CalCoreModel* GetCoreModel() const;
 
       std::vector<OverlappedVertexPair> mOverlappedVertices;
+      /// The meshes of the torso bones gathered from: they never follow a seam.
+      std::set<std::string> mTorsoMeshNames;
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
       Ostrel::EXPParser* mParser;
       float mWeight;
