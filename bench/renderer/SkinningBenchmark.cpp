@@ -7,6 +7,8 @@
 #include <dtAnim/cal3ddatabase.h>
 #include <dtAnim/skinningupdater.h>
 
+#include <TestFiles.h>
+
 #include <cal3d/cal3d.h>
 
 #include <osg/Geode>
@@ -125,27 +127,6 @@ namespace
       return new dtAnim::Cal3DModelWrapper(model, core);
    }
 
-   std::string CallyCharacterFile()
-   {
-      const std::string folder = ZEMBRIN_FIXTURES_DIR "/cally/";
-      const char* meshes[] = {"calf_left", "calf_right", "chest", "foot_left", "foot_right", "hand_left",
-                              "hand_right", "head", "lowerarm_left", "lowerarm_right", "neck", "pelvis",
-                              "ponytail", "thigh_left", "thigh_right", "upperarm_left", "upperarm_right"};
-      const std::string path = "/tmp/zembrin_bench_cally.xml";
-      std::ofstream xml(path);
-      xml << "<character name=\"cally\">\n<skeleton fileName=\"" << folder << "cally.csf\"/>\n";
-      for (const char* mesh : meshes)
-      {
-         xml << "<mesh fileName=\"" << folder << "cally_" << mesh << ".cmf\"/>\n";
-      }
-      for (const char* material : {"skin", "ponytail", "chest", "pelvis"})
-      {
-         xml << "<material fileName=\"" << folder << "cally_" << material << ".xrf\"/>\n";
-      }
-      xml << "</character>\n";
-      return path;
-   }
-
    int VertexCount(dtAnim::Cal3DModelWrapper& wrapper)
    {
       CalRenderer* renderer = wrapper.GetCalModel()->getRenderer();
@@ -189,8 +170,9 @@ namespace
 
    void BM_SkinningCally(benchmark::State& state)
    {
+      static ZembrinTest::TempDir folder;
       static dtCore::RefPtr<dtAnim::Cal3DModelWrapper> cally =
-         dtAnim::Cal3DDatabase::GetInstance().Load(CallyCharacterFile());
+         dtAnim::Cal3DDatabase::GetInstance().Load(ZembrinTest::WriteFixtureCharacter("cally", folder.Path()));
       RunSkinning(state, cally.get());
    }
    BENCHMARK(BM_SkinningCally)->Unit(benchmark::kMillisecond);

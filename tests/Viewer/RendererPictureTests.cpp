@@ -46,7 +46,7 @@ namespace
 
 TEST_F(RendererPicture, CallyStandsInTheMiddleOfTheView)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    const QImage empty = RenderFrame(*mRenderer);
    EXPECT_EQ(CountNonBackground(empty, empty.rect()), 0) << "no character, no label text yet";
 
@@ -72,7 +72,7 @@ TEST_F(RendererPicture, CallyStandsInTheMiddleOfTheView)
 
 TEST_F(RendererPicture, WireframeShadedAndBothDiffer)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    ASSERT_NE(LoadCally(), nullptr);
    const QImage shaded = RenderFrame(*mRenderer);
    mRenderer->SetWireframe();
@@ -94,7 +94,7 @@ TEST_F(RendererPicture, WireframeShadedAndBothDiffer)
 
 TEST_F(RendererPicture, BoneBasisShowsTheAxes)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    ASSERT_NE(LoadCally(), nullptr);
    const QImage plain = RenderFrame(*mRenderer);
    mRenderer->ShowBoneBasis(true);
@@ -110,7 +110,7 @@ TEST_F(RendererPicture, BoneBasisShowsTheAxes)
 
 TEST_F(RendererPicture, ChangesToTheModelShowWithoutReloading)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    dtAnim::Cal3DModelWrapper* model = LoadCally();
    ASSERT_NE(model, nullptr);
    const QImage before = RenderFrame(*mRenderer);
@@ -159,7 +159,7 @@ TEST_F(RendererPicture, ChangesToTheModelShowWithoutReloading)
 
 TEST_F(RendererPicture, ResizingKeepsTheFigureUndistorted)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    ASSERT_NE(LoadCally(), nullptr);
    const QRect square = CharacterBounds(RenderFrame(*mRenderer));
 

@@ -8,6 +8,8 @@
 
 #include <cal3d/cal3d.h>
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -81,7 +83,7 @@ TEST_F(RendererScene, DisplayModesPlaceTheGroupsInOrder)
 
 TEST_F(RendererScene, LoadingTwoCharactersLeavesOneNodePerDisplayGroup)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    ASSERT_NE(LoadCally(), nullptr);
    ASSERT_NE(LoadCally(), nullptr);
    ASSERT_NE(mRenderer->GetCharacter(), nullptr);
@@ -97,7 +99,7 @@ TEST_F(RendererScene, LoadingTwoCharactersLeavesOneNodePerDisplayGroup)
 
 TEST_F(RendererScene, EveryLoadLogsAndExtendsTheDataPath)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    const QString file = mFiles.Cally();
    dtCore::SetDataFilePathList("first");
    LogCapture log;
@@ -110,7 +112,7 @@ TEST_F(RendererScene, EveryLoadLogsAndExtendsTheDataPath)
 
 TEST_F(RendererScene, FailedLoadShowsNoCharacterAndLogsTheProblem)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    ASSERT_NE(LoadCally(), nullptr);
    mRenderer->ShowBoneBasis(true);
    LogCapture log;
@@ -128,7 +130,7 @@ TEST_F(RendererScene, FailedLoadShowsNoCharacterAndLogsTheProblem)
 
 TEST_F(RendererScene, MalformedCharacterFileIsCaughtAndReported)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    ASSERT_NE(LoadCally(), nullptr);
    const QString broken = mFiles.Write("broken.xml", "<character name=\"x\"><skeleton fileName=\"a.csf\"></character>");
    LogCapture log;
@@ -137,8 +139,8 @@ TEST_F(RendererScene, MalformedCharacterFileIsCaughtAndReported)
    EXPECT_EQ(model, nullptr);
    EXPECT_EQ(mRenderer->GetCharacter(), nullptr);
    EXPECT_EQ(mRenderer->GetShadedGroup()->getNumChildren(), 0u);
-   EXPECT_FALSE(log.Contains(LOAD_SOURCE, 370, "Problem encountered loading file.  See log file.",
-                             dtUtil::Log::LOG_ERROR));
+   EXPECT_TRUE(log.Contains(LOAD_SOURCE, 366, "Malformed character file " + broken.toStdString() + " (line 1",
+                            dtUtil::Log::LOG_ERROR));
 }
 
 TEST_F(RendererScene, MarkersAreCreatedOncePerNameMovedAndHidden)
@@ -171,7 +173,7 @@ TEST_F(RendererScene, MarkersAreCreatedOncePerNameMovedAndHidden)
 
 TEST_F(RendererScene, HidingRemovesCharacterLabelMarkersAndAxesShowingBringsShadedBack)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    ASSERT_NE(LoadCally(), nullptr);
    mRenderer->MoveMarker("HeadTop", osg::Vec3f(0.0f, 0.0f, 1.7f));
    osg::Node* marker = Root()->getChild(Root()->getNumChildren() - 1);
@@ -209,7 +211,7 @@ TEST_F(RendererScene, BoneBasisShowsOnceAndHides)
 
 TEST_F(RendererScene, PointAxesSwitchReachesBothRenderers)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    dtCore::RefPtr<AvatarRenderer> other = new AvatarRenderer;
    ASSERT_NE(LoadCally(), nullptr);
    ASSERT_NE(other->LoadCharFile(mFiles.Cally()), nullptr);
@@ -234,7 +236,7 @@ TEST_F(RendererScene, PointAxesSwitchReachesBothRenderers)
 
 TEST_F(RendererScene, BoneAxesFollowTheSkeletonEveryFrame)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    dtAnim::Cal3DModelWrapper* model = LoadCally();
    ASSERT_NE(model, nullptr);
    CalCoreSkeleton* core = model->GetCalCoreModel()->getCoreSkeleton();

@@ -122,7 +122,7 @@ TEST(ViewLayer, OrbitKeepsTheFocalPointAndZoomChangesTheDistance)
 
 TEST(ViewLayer, NodeBuilderUsesTheChosenCreationFunction)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    CharacterFiles files;
    dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(files.Cally().toStdString());
    ASSERT_TRUE(model.valid());

@@ -3,6 +3,7 @@
 
 #include "ConvertedSample.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -63,15 +64,15 @@ namespace
 
 TEST(ViewerProgram, ShowsCallyInEveryDisplayMode)
 {
-   SKIP_WITHOUT_CALLY();
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
    CharacterFiles files;
    ExpectFigureInEveryMode(ShootModes(files.Cally(), "cally", {"--scale", "0.01"}));
 }
 
 TEST(ViewerProgram, ShowsTheConvertedRamsisSampleInEveryDisplayMode)
 {
-   QTemporaryDir folder;
-   const std::string character = ZembrinTest::ConvertSample("Adult175.exp", folder.path().toStdString());
+   ZembrinTest::TempDir folder;
+   const std::string character = ZembrinTest::ConvertSample("Adult175.exp", folder.Path());
    ASSERT_FALSE(character.empty()) << "the sample export did not convert";
    ExpectFigureInEveryMode(ShootModes(QString::fromStdString(character), "converted", {}));
 }

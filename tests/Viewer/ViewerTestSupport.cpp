@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QOpenGLWidget>
 
 #include <algorithm>
@@ -24,42 +23,15 @@ namespace
    }
 }
 
-bool HasCallyFixture()
+QString CharacterFiles::Cally() const
 {
-   return QDir(ZEMBRIN_FIXTURES_DIR "/cally").exists();
+   return QString::fromStdString(ZembrinTest::WriteFixtureCharacter("cally", mDir.Path()));
 }
 
-QString CharacterFiles::Cally()
+QString CharacterFiles::Write(const std::string& name, const std::string& text) const
 {
-   if (!HasCallyFixture())
-   {
-      return QString();
-   }
-   const std::string folder = ZEMBRIN_FIXTURES_DIR "/cally/";
-   std::string xml = "<?xml version=\"1.0\"?>\n<character name=\"cally\">\n";
-   xml += "  <skeleton fileName=\"" + folder + "cally.csf\"/>\n";
-   const QStringList meshes = QDir(QString::fromStdString(folder)).entryList({"*.cmf"}, QDir::Files, QDir::Name);
-   for (const QString& mesh : meshes)
-   {
-      xml += "  <mesh fileName=\"" + folder + mesh.toStdString() + "\"/>\n";
-   }
-   for (const char* material : {"cally_skin", "cally_ponytail", "cally_chest", "cally_pelvis"})
-   {
-      xml += "  <material fileName=\"" + folder + material + ".xrf\"/>\n";
-   }
-   xml += "</character>\n";
-   return Write("cally.xml", xml);
-}
-
-QString CharacterFiles::Write(const QString& name, const std::string& text)
-{
-   const QString path = mDir.filePath(name);
-   QFile file(path);
-   if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), text.size()) != qint64(text.size()))
-   {
-      return QString();
-   }
-   return path;
+   ZembrinTest::WriteText(mDir.File(name), text);
+   return QString::fromStdString(mDir.File(name));
 }
 
 LogCapture::LogCapture()
@@ -76,7 +48,7 @@ bool LogCapture::Contains(const std::string& source, int line, const std::string
                           dtUtil::Log::LogMessageType type) const
 {
    return std::any_of(mEntries.begin(), mEntries.end(), [&](const dtUtil::Log::Entry& entry) {
-      return entry.source == source && (line == ANY_LINE || entry.line == line) && entry.message == message && entry.type == type;
+      return entry.source == source && (line == ANY_LINE || entry.line == line) && entry.message.compare(0, message.size(), message) == 0 && entry.type == type;
    });
 }
 

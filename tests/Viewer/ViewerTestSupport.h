@@ -3,40 +3,33 @@
 
 #include "AvatarRenderer.h"
 
+#include <TestFiles.h>
+
 #include <dtUtil/log.h>
 
 #include <QImage>
 #include <QRect>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
 
 class QOpenGLWidget;
 
-/// Writes character XML files into a private temporary folder.
+/// Character XML files in a private temporary folder, named as Qt paths.
 class CharacterFiles
 {
 public:
    /// The cally fixture with absolute file names; empty when the fixture is absent.
-   QString Cally();
+   QString Cally() const;
    /// A file with the given text.
-   QString Write(const QString& name, const std::string& text);
+   QString Write(const std::string& name, const std::string& text) const;
 
 private:
-   QTemporaryDir mDir;
+   ZembrinTest::TempDir mDir;
 };
 
-/// True when the cally fixture folder exists.
-bool HasCallyFixture();
-#define SKIP_WITHOUT_CALLY()                                                                      \
-   if (!HasCallyFixture())                                                                        \
-   {                                                                                              \
-      GTEST_SKIP() << "Cal3D fixture folder " ZEMBRIN_FIXTURES_DIR "/cally is absent";            \
-   }
-
-/// Collects log messages while it lives.
+/// Collects log messages while it lives; Contains matches messages by their start.
 class LogCapture
 {
 public:
