@@ -33,26 +33,26 @@ namespace
       return bones;
    }
 
-   std::map<std::string, std::string> BodyRegions(const std::string& file)
+   /// Name to region, from one section of a description file.
+   std::multimap<std::string, std::string> Regions(const std::string& file, const std::string& section)
    {
-      std::map<std::string, std::string> regions;
-      for (const auto& entry : ZembrinTest::ReadSection(DATA_DIR + "model_description/" + file,
-                                                        "SECTION BODY REGION BONES", "END SECTION BODY REGION BONES"))
+      std::multimap<std::string, std::string> regions;
+      for (const auto& entry : ZembrinTest::ReadSection(DATA_DIR + "model_description/" + file, "SECTION " + section,
+                                                        "END SECTION " + section))
       {
          regions.emplace(entry.second, entry.first);
       }
       return regions;
    }
 
+   std::multimap<std::string, std::string> BodyRegions(const std::string& file)
+   {
+      return Regions(file, "BODY REGION BONES");
+   }
+
    std::multimap<std::string, std::string> MeshRegions(const std::string& file)
    {
-      std::multimap<std::string, std::string> regions;
-      for (const auto& entry : ZembrinTest::ReadSection(DATA_DIR + "model_description/" + file,
-                                                        "SECTION MESH REGION", "END SECTION MESH REGION"))
-      {
-         regions.emplace(entry.second, entry.first);
-      }
-      return regions;
+      return Regions(file, "MESH REGION");
    }
 
    std::set<std::string> FilesUnder(const std::string& directory)
@@ -89,14 +89,15 @@ namespace
 
    TEST(DataSetTest, EveryRamsisBoneHasARegionInRamsisDat)
    {
-      const std::map<std::string, std::string> regions = BodyRegions("ramsis.dat");
+      const std::multimap<std::string, std::string> regions = BodyRegions("ramsis.dat");
       const std::multimap<std::string, std::string> meshes = MeshRegions("ramsis.dat");
       std::set<std::string> meshRegions(BODY_REGIONS);
       meshRegions.insert({"LeftFoot", "RightFoot"});
       for (const std::string& bone : RamsisBones())
       {
          ASSERT_EQ(regions.count(bone), 1u) << bone;
-         EXPECT_EQ(BODY_REGIONS.count(regions.at(bone)), 1u) << bone << " in " << regions.at(bone);
+         const std::string& region = regions.find(bone)->second;
+         EXPECT_EQ(BODY_REGIONS.count(region), 1u) << bone << " in " << region;
          ASSERT_EQ(meshes.count(bone), 1u) << "mesh " << bone;
          EXPECT_EQ(meshRegions.count(meshes.find(bone)->second), 1u) << bone;
       }
@@ -144,14 +145,14 @@ namespace
       CalCoreSkeleton* skeleton = target->GetCalModel()->getSkeleton()->getCoreSkeleton();
       EXPECT_EQ(target->GetCalModel()->getCoreModel()->getCoreMeshCount(), static_cast<int>(RamsisBones().size()));
 
-      const std::map<std::string, std::string> regions = BodyRegions("korimo.dat");
+      const std::multimap<std::string, std::string> regions = BodyRegions("korimo.dat");
       const std::vector<std::pair<std::string, std::string>> rows =
          ZembrinTest::ReadJointBones(DATA_DIR + "model_description/joint_bone.dat");
       for (CalCoreBone* bone : skeleton->getVectorCoreBone())
       {
          const std::string& name = bone->getName();
          ASSERT_EQ(regions.count(name), 1u) << name;
-         EXPECT_EQ(BODY_REGIONS.count(regions.at(name)), 1u) << name;
+         EXPECT_EQ(BODY_REGIONS.count(regions.find(name)->second), 1u) << name;
          EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == name; }), 1)
             << name << " must be in joint_bone.dat exactly once";
       }

@@ -60,6 +60,50 @@ namespace Figure
          return Bone{name, parent, korimo, region, meshRegion, side, mass, dof, osg::Vec3d(), osg::Vec3d()};
       }
 
+      /// A segment that each side has: its code without the side letter, its
+      /// parent (a middle segment, or a code of the same side), the KORIMO name
+      /// and the regions without the side word ("Torso" stays as it is).
+      struct SideBone
+      {
+         const char* code;
+         const char* parent;
+         bool parentOnSide;
+         const char* korimo;
+         const char* region;
+         const char* meshRegion;
+         double mass;
+         int dof;
+      };
+
+      const SideBone ARM[] = {
+         {"SB", "OBW", false, "Clavicle_j", "Torso", "Torso", 0.018, 2},
+         {"OA", "SB", true, "Shoulder_j", "Arm", "Arm", 0.028, 3},
+         {"UA", "OA", true, "Elbow_j", "Arm", "Arm", 0.016, 2},
+         {"HA", "UA", true, "Wrist_j", "Hand", "Hand", 0.0036, 2},
+      };
+      const SideBone LEG[] = {
+         {"OS", "BEC", false, "Hip_j", "Leg", "Leg", 0.100, 3},
+         {"US", "OS", true, "Knee_j", "Leg", "Leg", 0.0465, 1},
+         {"FU", "US", true, "Ankle_j", "Leg", "Foot", 0.0105, 2},
+         {"FB", "FU", true, "Toe_j", "Leg", "Foot", 0.004, 1},
+      };
+
+      template <std::size_t N>
+      void AddSideBones(std::vector<Bone>& bones, const SideSpec& side, const SideBone (&table)[N])
+      {
+         const std::string s(1, side.code);
+         auto sided = [&side](const std::string& region)
+         {
+            return region == "Torso" ? region : side.word + region;
+         };
+         for (const SideBone& bone : table)
+         {
+            bones.push_back(MakeBone(bone.code + s, bone.parent + (bone.parentOnSide ? s : std::string()),
+                                     side.word + std::string(bone.korimo), sided(bone.region), sided(bone.meshRegion),
+                                     side.code, bone.mass, bone.dof));
+         }
+      }
+
       /// The segments in parent-first order, with their KORIMO equivalents,
       /// regions and Dempster mass shares (Winter's table, the trunk, hand and
       /// foot shares split over their finer segments).
@@ -76,15 +120,8 @@ namespace Figure
          };
          for (const SideSpec& side : SIDES)
          {
+            AddSideBones(bones, side, ARM);
             const std::string s(1, side.code);
-            const std::string word = side.word;
-            bones.push_back(MakeBone("SB" + s, "OBW", word + "Clavicle_j", "Torso", "Torso", side.code, 0.018, 2));
-            bones.push_back(MakeBone("OA" + s, "SB" + s, word + "Shoulder_j", word + "Arm", word + "Arm", side.code,
-                                     0.028, 3));
-            bones.push_back(MakeBone("UA" + s, "OA" + s, word + "Elbow_j", word + "Arm", word + "Arm", side.code,
-                                     0.016, 2));
-            bones.push_back(MakeBone("HA" + s, "UA" + s, word + "Wrist_j", word + "Hand", word + "Hand", side.code,
-                                     0.0036, 2));
             // The middle finger comes first: a bone's first child sets the axis
             // of its segment, and the hand's axis runs to the middle finger.
             for (const FingerSpec& finger : {FINGERS[1], FINGERS[0], FINGERS[2], FINGERS[3], THUMB})
@@ -94,22 +131,15 @@ namespace Figure
                   const std::string parent =
                      k == 1 ? "HA" + s : finger.code + std::to_string(k - 1) + s;
                   bones.push_back(MakeBone(finger.code + std::to_string(k) + s, parent,
-                                           word + finger.korimo + std::to_string(k) + "_j", word + "Hand",
-                                           word + "Hand", side.code, finger.massFractions[k - 1], k == 1 ? 2 : 1));
+                                           side.word + std::string(finger.korimo) + std::to_string(k) + "_j",
+                                           side.word + std::string("Hand"), side.word + std::string("Hand"), side.code,
+                                           finger.massFractions[k - 1], k == 1 ? 2 : 1));
                }
             }
          }
          for (const SideSpec& side : SIDES)
          {
-            const std::string s(1, side.code);
-            const std::string word = side.word;
-            bones.push_back(MakeBone("OS" + s, "BEC", word + "Hip_j", word + "Leg", word + "Leg", side.code, 0.100, 3));
-            bones.push_back(MakeBone("US" + s, "OS" + s, word + "Knee_j", word + "Leg", word + "Leg", side.code,
-                                     0.0465, 1));
-            bones.push_back(MakeBone("FU" + s, "US" + s, word + "Ankle_j", word + "Leg", word + "Foot", side.code,
-                                     0.0105, 2));
-            bones.push_back(MakeBone("FB" + s, "FU" + s, word + "Toe_j", word + "Leg", word + "Foot", side.code,
-                                     0.004, 1));
+            AddSideBones(bones, side, LEG);
          }
          return bones;
       }
@@ -318,7 +348,7 @@ namespace Figure
          for (const SideSpec& side : SIDES)
          {
             const RingShape root =
-               Shape(osg::Vec3d(0.005, side.sign * 0.07 * mGirth, 0.305), Y, -X, 0.035 * mGirth, 0.05 * mGirth);
+               Shape(osg::Vec3d(0.005, side.sign * 0.065 * mGirth, 0.305), Y, -X, 0.03 * mGirth, 0.05 * mGirth);
             shoulders.push_back(Seam(std::string("SB") + side.code, root, limb));
          }
          mSkin.AddBranching(upper.back(), Y, -X, {shoulders[0].ring, neck.ring, shoulders[1].ring}, Seg("OBW"));
@@ -400,15 +430,15 @@ namespace Figure
          SetJoint("HA" + s, along(0.332));
 
          // Shoulder cap: a quarter turn about x from the chest top to the arm.
-         const RingShape cap = arm(0.005, 0.045, 0.047);
+         const RingShape cap = arm(0.02, 0.045, 0.047);
          const osg::Vec3d p0 = root.shape.center;
-         const osg::Vec3d p1 = p0 + Z * 0.035;
-         const osg::Vec3d p2 = cap.center - Y * (side.sign * 0.035);
+         const osg::Vec3d p1 = p0 + Z * 0.02;
+         const osg::Vec3d p2 = cap.center - Y * (side.sign * 0.04);
          const osg::Vec3d p3 = cap.center;
          std::vector<RingShape> turn;
-         for (int k = 1; k <= 2; ++k)
+         for (int k = 1; k <= 4; ++k)
          {
-            const double t = k / 3.0;
+            const double t = k / 5.0;
             const double r = 1.0 - t;
             const osg::Vec3d c = p0 * (r * r * r) + p1 * (3.0 * r * r * t) + p2 * (3.0 * r * t * t) + p3 * (t * t * t);
             const double angle = -side.sign * t * PI / 2.0;
@@ -433,8 +463,8 @@ namespace Figure
          const int halfWidth = std::max(1, n / 16);
          Hole thumbHole{1, 2, front - halfWidth, front + halfWidth, Seg("DG1" + s)};
          const std::vector<Loop> hand = Segment("HA" + s, &wrist,
-            {arm(0.34, 0.015, 0.03), arm(0.349, 0.0155, 0.036), arm(0.363, 0.015, 0.04), arm(0.375, 0.013, 0.04),
-             arm(0.383, 0.011, 0.036)}, nullptr, n, &thumbHole);
+            {arm(0.34, 0.015, 0.027), arm(0.349, 0.0155, 0.029), arm(0.363, 0.015, 0.03), arm(0.375, 0.013, 0.029),
+             arm(0.383, 0.011, 0.027)}, nullptr, n, &thumbHole);
          AddLandmark("HA" + s, 24, along(0.356) - Z * (0.015 * mGirth));
 
          // The fingers stand in a row along w = +x; e = hand direction ^ w.

@@ -75,11 +75,6 @@ namespace Figure
       return static_cast<int>(mPoints.size()) - 1;
    }
 
-   Loop SkinSurface::AddRing(int segment, const RingShape& shape, int count)
-   {
-      return AddRows(segment, {shape}, count, nullptr).front();
-   }
-
    Loop SkinSurface::AddSeamRing(int distalSegment, const RingShape& shape, int count)
    {
       Loop ring;

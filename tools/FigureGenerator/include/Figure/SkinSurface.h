@@ -64,12 +64,13 @@ namespace Figure
       int AddPoint(int segment, const osg::Vec3d& position);
       int AddSeamPoint(int distalSegment, const osg::Vec3d& position);
 
-      /// count points at the angles pi + 2 pi i / count (so point 0 lies on -u).
-      Loop AddRing(int segment, const RingShape& shape, int count);
+      /// A seam ring of count points at the angles pi + 2 pi i / count (so point
+      /// 0 lies on -u).
       Loop AddSeamRing(int distalSegment, const RingShape& shape, int count);
 
-      /// Rows of a segment's own rings; the points of a hole's border become seam
-      /// points of the branch and the hole's inner points are left out (id -1).
+      /// Rows of a segment's own rings, their points at the angles of a seam
+      /// ring; the points of a hole's border become seam points of the branch and
+      /// the hole's inner points are left out (id -1).
       std::vector<Loop> AddRows(int segment, const std::vector<RingShape>& rows, int count,
                                 const Hole* hole);
 
@@ -111,7 +112,6 @@ namespace Figure
       const std::vector<SkinPoint>& GetPoints() const { return mPoints; }
       std::vector<SkinPoint>& GetPoints() { return mPoints; }
       const std::vector<SkinFace>& GetFaces() const { return mFaces; }
-      const std::vector<std::string>& GetSegmentNames() const { return mSegmentNames; }
 
    private:
       void AddFace(int a, int b, int c, int segment);
