@@ -4,8 +4,7 @@
 #include "ShippedFiles.h"
 #include "TestFiles.h"
 
-#include <Figure/DataWriter.h>
-
+#include <Kelvo/CommandRunner.h>
 #include <Ostrel/SkeletonValidator.h>
 #include <dtAnim/cal3ddatabase.h>
 
@@ -71,7 +70,7 @@ namespace
    TEST(DataSetTest, GeneratorReproducesTheShippedFilesExactly)
    {
       ZembrinTest::TempDir dir;
-      Figure::WriteDataSet(dir.Path());
+      ASSERT_EQ(Kelvo::RunProgram({std::string(ZEMBRIN_STAGE_DIR) + "/FigureGenerator", "--data-set", dir.Path()}), 0);
       for (const char* sub : GENERATED_DIRS)
       {
          const std::set<std::string> generated = FilesUnder(dir.Path() + "/" + sub);

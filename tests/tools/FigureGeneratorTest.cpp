@@ -6,9 +6,11 @@
 
 #include <Figure/DataWriter.h>
 #include <Figure/FaceOrder.h>
+#include <Kelvo/CommandRunner.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace
@@ -38,6 +40,32 @@ namespace
          EXPECT_THROW(Figure::HumanFigure figure(c.parameters), std::invalid_argument);
       }
       EXPECT_EQ(Figure::CheckParameters(FigureParameters()), "");
+   }
+
+   TEST(FigureGeneratorTest, ProgramRefusesBadCommandLinesWithoutWriting)
+   {
+      ZembrinTest::TempDir dir;
+      const std::string out = dir.File("out");
+      const std::vector<std::vector<std::string>> cases = {
+         {},
+         {"--export"},
+         {"--export", out, "--data-set", out},
+         {"--export", out, "--height", "tall"},
+         {"--export", out, "--detail", "2.5"},
+         {"--export", out, "--detail", "1e10"},
+         {"--export", out, "--name", "a/b"},
+         {"--export", out, "--mass", "20"},
+         {"--export", out, "--colour", "red"},
+      };
+      for (std::vector<std::string> arguments : cases)
+      {
+         arguments.insert(arguments.begin(), std::string(ZEMBRIN_STAGE_DIR) + "/FigureGenerator");
+         EXPECT_EQ(Kelvo::RunProgram(arguments), 2) << arguments.size();
+         EXPECT_FALSE(std::filesystem::exists(out));
+      }
+      ZembrinTest::WriteText(dir.File("file"), "x");
+      EXPECT_EQ(Kelvo::RunProgram({std::string(ZEMBRIN_STAGE_DIR) + "/FigureGenerator", "--export",
+                                   dir.File("file") + "/figure"}), 1) << "an output folder that cannot be made";
    }
 
    TEST(FigureGeneratorTest, DetailTenReachesTwoHundredThousandSkinPointsWithItsLandmarks)

@@ -3,6 +3,7 @@
 
 #include <Figure/DataWriter.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -24,8 +25,8 @@ namespace
       "      --mass    body mass in kg, 30 to 200 (default 75)\n"
       "      --girth   factor on the cross-sections, 0.7 to 1.4; by default derived from\n"
       "                height and mass (1 at the body-mass index of 75 kg at 1.75 m)\n"
-      "      --detail  mesh resolution 1 to 12 (default 1: about 4,000 skin points); the point\n"
-      "                count grows with its square: --detail 10 gives over 200,000 skin points\n"
+      "      --detail  mesh resolution 1 to 12 (default 1: 2,527 skin points); the point\n"
+      "                count grows with its square: --detail 10 gives 210,427 skin points\n"
       "                for benchmarks\n"
       "  FigureGenerator --help\n"
       "The exports are in millimetres, z up, origin between the hip joints, the figure facing -x\n"
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
       }
       else if (option == "--name")
       {
+         if (value.empty() || value.find('/') != std::string::npos)
+         {
+            return Fail("--name needs a file name without a folder, not \"" + value + "\"");
+         }
          name = value;
       }
       else if ((option == "--height" || option == "--mass" || option == "--girth" || option == "--detail") &&
@@ -96,11 +101,11 @@ int main(int argc, char** argv)
       }
       else if (option == "--detail")
       {
-         parameters.detail = static_cast<int>(number);
-         if (parameters.detail != number)
+         if (!(number >= 1.0 && number <= 12.0) || number != std::floor(number))
          {
-            return Fail("--detail needs a whole number, not \"" + value + "\"");
+            return Fail("--detail needs a whole number from 1 to 12, not \"" + value + "\"");
          }
+         parameters.detail = static_cast<int>(number);
       }
       else
       {
