@@ -111,6 +111,17 @@ namespace
       EXPECT_EQ(mSample.data.points.size(), mSample.data.pointsByName.size()) << "skin point names are unique";
    }
 
+   TEST_P(SampleExportTest, MeshesThatTheManipulationsNameExist)
+   {
+      for (const char* mesh : {"BEC", "ULW", "OLW", "UBW", "OBW", "UHW", "KO", "SBL", "SBR", "UAL", "UAR", "HAL",
+                               "HAR", "OSL", "OSR", "USL", "USR", "FUL", "FUR", "FBL", "FBR", "DG3L", "ZG3L", "MG3L",
+                               "RG3L", "KG3L", "DG3R", "ZG3R", "MG3R", "RG3R", "KG3R"})
+      {
+         EXPECT_EQ(mSample.meshes.count(mesh), 1u) << mesh;
+      }
+      EXPECT_GT(mSample.meshes["KO"].vertices.size(), 121u);
+   }
+
    TEST_P(SampleExportTest, NeighbouringMeshesShareTheirBorderPoints)
    {
       const auto bones = ZembrinTest::ReadBoneDescription(RAMSIS_DIR + "HSBonesDescription.txt");
