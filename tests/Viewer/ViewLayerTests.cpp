@@ -65,30 +65,34 @@ TEST(ViewLayer, SystemStepsApplicationsOnlyWhileStarted)
    EXPECT_EQ(application->mFrames, 2);
 }
 
-TEST(ViewLayer, StepperRunsFastWhileTheUserWorksAndSlowsDownWhenIdle)
+TEST(ViewLayer, StepperStepsWhileTheUserWorksAndStopsWhenIdle)
 {
    dtCore::RefPtr<CountingApplication> application = new CountingApplication;
    dtCore::System::GetInstance().Start();
    dtQt::DeltaStepper stepper;
    stepper.Start();
    WaitFor(500);
-   EXPECT_TRUE(stepper.IsActive());
+   EXPECT_TRUE(stepper.IsStepping());
    EXPECT_GE(application->mFrames, 8) << "about 30 frames per second after start";
 
    WaitFor(dtQt::DeltaStepper::ACTIVITY_WINDOW_MS + 200);
-   EXPECT_FALSE(stepper.IsActive());
-   const int idleStart = application->mFrames;
-   WaitFor(1000);
-   EXPECT_LE(application->mFrames - idleStart, 3) << "about two frames per second when idle";
+   EXPECT_FALSE(stepper.IsStepping());
+   const int idle = application->mFrames;
+   WaitFor(300);
+   EXPECT_EQ(application->mFrames, idle) << "no frames while nobody works";
 
    auto* window = static_cast<dtQt::OSGGraphicsWindowQt*>(application->GetWindow()->GetOsgViewerGraphicsWindow());
    QKeyEvent key(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
    QApplication::sendEvent(window->GetQGLWidget(), &key);
-   EXPECT_TRUE(stepper.IsActive());
+   EXPECT_TRUE(stepper.IsStepping());
+   WaitFor(200);
+   EXPECT_GT(application->mFrames, idle);
+
    stepper.Stop();
    const int stopped = application->mFrames;
+   QApplication::sendEvent(window->GetQGLWidget(), &key);
    WaitFor(200);
-   EXPECT_EQ(application->mFrames, stopped);
+   EXPECT_EQ(application->mFrames, stopped) << "input after Stop steps nothing";
 }
 
 TEST(ViewLayer, OrbitKeepsTheFocalPointAndZoomChangesTheDistance)

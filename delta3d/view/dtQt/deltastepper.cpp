@@ -17,10 +17,14 @@ namespace dtQt
          case QEvent::MouseButtonRelease:
          case QEvent::MouseButtonDblClick:
          case QEvent::MouseMove:
+         case QEvent::HoverMove:
+         case QEvent::Enter:
          case QEvent::Wheel:
          case QEvent::KeyPress:
          case QEvent::KeyRelease:
+         case QEvent::Show:
          case QEvent::Resize:
+         case QEvent::WindowActivate:
             return true;
          default:
             return false;
@@ -30,8 +34,9 @@ namespace dtQt
 
    DeltaStepper::DeltaStepper(QObject* parent)
       : QObject(parent)
+      , mStarted(false)
    {
-      mTimer.setInterval(IDLE_INTERVAL_MS);
+      mTimer.setInterval(FRAME_INTERVAL_MS);
       connect(&mTimer, &QTimer::timeout, this, &DeltaStepper::OnTimeout);
    }
 
@@ -42,18 +47,23 @@ namespace dtQt
 
    void DeltaStepper::Start()
    {
-      QCoreApplication::instance()->installEventFilter(this);
+      if (!mStarted)
+      {
+         QCoreApplication::instance()->installEventFilter(this);
+         mStarted = true;
+      }
       mSinceInput.start();
-      mTimer.start(ACTIVE_INTERVAL_MS);
+      mTimer.start();
    }
 
    void DeltaStepper::Stop()
    {
       mTimer.stop();
-      if (QCoreApplication::instance() != nullptr)
+      if (mStarted && QCoreApplication::instance() != nullptr)
       {
          QCoreApplication::instance()->removeEventFilter(this);
       }
+      mStarted = false;
    }
 
    bool DeltaStepper::eventFilter(QObject* watched, QEvent* event)
@@ -61,9 +71,9 @@ namespace dtQt
       if (IsUserActivity(event->type()))
       {
          mSinceInput.restart();
-         if (mTimer.isActive() && !IsActive())
+         if (!mTimer.isActive())
          {
-            mTimer.start(ACTIVE_INTERVAL_MS);
+            mTimer.start();
          }
       }
       return QObject::eventFilter(watched, event);
@@ -72,9 +82,9 @@ namespace dtQt
    void DeltaStepper::OnTimeout()
    {
       dtCore::System::GetInstance().Step();
-      if (IsActive() && mSinceInput.elapsed() > ACTIVITY_WINDOW_MS)
+      if (mSinceInput.elapsed() > ACTIVITY_WINDOW_MS)
       {
-         mTimer.setInterval(IDLE_INTERVAL_MS);
+         mTimer.stop();
       }
    }
 }

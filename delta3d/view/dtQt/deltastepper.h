@@ -7,18 +7,18 @@
 
 namespace dtQt
 {
-   /// Steps dtCore::System from the Qt event loop. While the user works (mouse,
-   /// wheel or keys anywhere in the application, or a resize, within the last
-   /// two seconds) it steps at about 30 frames per second; otherwise twice a
-   /// second, so that an idle editor costs next to nothing and changes made
-   /// without input still show within half a second.
+   /// Steps dtCore::System from the Qt event loop, about 30 frames per second
+   /// while the user works: from any input anywhere in the application (mouse,
+   /// wheel, keys, hovering, a window shown, resized or activated) until two
+   /// seconds after the last one. Then it stops, so that an idle editor costs
+   /// nothing; the frame after the last input (however long the work it started
+   /// took) shows the result. Qt repaints uncovered views from their last frame.
    class DeltaStepper : public QObject
    {
       Q_OBJECT
 
    public:
-      static const int ACTIVE_INTERVAL_MS = 33;
-      static const int IDLE_INTERVAL_MS = 500;
+      static const int FRAME_INTERVAL_MS = 33;
       static const int ACTIVITY_WINDOW_MS = 2000;
 
       explicit DeltaStepper(QObject* parent = nullptr);
@@ -26,7 +26,8 @@ namespace dtQt
 
       void Start();
       void Stop();
-      bool IsActive() const { return mTimer.interval() == ACTIVE_INTERVAL_MS; }
+      /// True while frames are being stepped.
+      bool IsStepping() const { return mTimer.isActive(); }
 
    protected:
       bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +37,7 @@ namespace dtQt
 
       QTimer mTimer;
       QElapsedTimer mSinceInput;
+      bool mStarted;
    };
 }
 
