@@ -99,21 +99,28 @@ namespace
       renderer.SetModelLabel(options.label.toStdString());
    }
 
-   /// Steps and repaints synchronously as fast as possible.
+   /// Steps and repaints synchronously as fast as possible; prints the frame rate
+   /// and how the time splits between stepping (input, skinning) and drawing.
    void MeasureFramesPerSecond(QWidget& window, double seconds)
    {
       QElapsedTimer clock;
       clock.start();
+      QElapsedTimer part;
+      qint64 stepNanoseconds = 0;
       int frames = 0;
       while (clock.elapsed() < seconds * 1000.0)
       {
+         part.start();
          dtCore::System::GetInstance().Step();
+         stepNanoseconds += part.nsecsElapsed();
          window.repaint();
          QApplication::processEvents();
          ++frames;
       }
-      std::printf("%d frames in %.2f s: %.1f frames per second\n", frames, clock.elapsed() / 1000.0,
-                  frames * 1000.0 / clock.elapsed());
+      const double milliseconds = clock.nsecsElapsed() / 1e6;
+      std::printf("%d frames in %.2f s: %.1f frames per second (per frame: %.1f ms stepping, %.1f ms drawing)\n",
+                  frames, milliseconds / 1000.0, frames * 1000.0 / milliseconds, stepNanoseconds / 1e6 / frames,
+                  (milliseconds - stepNanoseconds / 1e6) / frames);
    }
 }
 
