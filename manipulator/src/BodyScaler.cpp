@@ -7,9 +7,8 @@
 #include <Ostrel/LegRegion.h>
 #include <Ostrel/TorsoRegion.h>
 
-#include "BodyAxis.h"
+#include "MeshGeometry.h"
 
-#include <Kelvo/Geometry.h>
 #include <dtUtil/log.h>
 
 #include <cal3d/corebone.h>
@@ -185,29 +184,17 @@ namespace Morvex
          return;
       }
       mResizedMeshNames.push_back(mesh->getName());
-      for (int s = 0; s < mesh->getCoreSubmeshCount(); ++s)
+      ForEachVertexOnAxis(*mesh, start, end, [this, factor](CalVector& p, const CalVector& q, float t)
       {
-         CalCoreSubmesh* submesh = mesh->getCoreSubmesh(s);
-         if (submesh == nullptr)
+         if (mTorsoMode)
          {
-            continue;
+            MoveFromAxis(p, q, RegionWeight(mTorsoRegion, t, std::fabs(1.0f - t)) * factor, mScaleDirection);
          }
-         for (CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
+         else
          {
-            CalVector& p = vertex.position;
-            CalVector q;
-            float t = 0.0f;
-            Kelvo::DistanceToBone(p.x, p.y, p.z, start.x, start.y, start.z, end.x, end.y, end.z, q.x, q.y, q.z, t);
-            if (mTorsoMode)
-            {
-               MoveFromAxis(p, q, RegionWeight(mTorsoRegion, t, std::fabs(1.0f - t)) * factor, mScaleDirection);
-            }
-            else
-            {
-               MoveFromAxis(p, q, factor, ALL_AXES);
-            }
+            MoveFromAxis(p, q, factor, ALL_AXES);
          }
-      }
+      });
    }
 
    CalCoreMesh* BodyScaler::GetDirectAssociatedMesh(int boneId) const

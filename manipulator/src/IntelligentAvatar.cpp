@@ -10,6 +10,8 @@
 #include <Morvex/TorsoScaler.h>
 #include <Morvex/VertexBlender.h>
 
+#include "MeshGeometry.h"
+
 #include <cal3d/corebone.h>
 #include <cal3d/coremesh.h>
 #include <cal3d/coremodel.h>
@@ -62,20 +64,14 @@ namespace Morvex
          float bottom = 0.0f;
          for (int id = 0; id < core.getCoreMeshCount(); ++id)
          {
-            CalCoreMesh* mesh = core.getCoreMesh(id);
-            for (int s = 0; mesh != nullptr && s < mesh->getCoreSubmeshCount(); ++s)
+            if (CalCoreMesh* mesh = core.getCoreMesh(id))
             {
-               CalCoreSubmesh* submesh = mesh->getCoreSubmesh(s);
-               if (submesh == nullptr)
-               {
-                  continue;
-               }
-               for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
+               ForEachVertex(*mesh, [&](int, int, const CalCoreSubmesh::Vertex& vertex)
                {
                   const float z = PosedPosition(vertex, core.getCoreSkeleton()).z;
                   top = z > top ? z : top;
                   bottom = z < bottom ? z : bottom;
-               }
+               });
             }
          }
          return std::fabs(top) + std::fabs(bottom);

@@ -1,8 +1,7 @@
 #include <Morvex/MeshExtremityShrinker.h>
 
-#include "BodyAxis.h"
+#include "MeshGeometry.h"
 
-#include <Kelvo/Geometry.h>
 #include <dtUtil/log.h>
 
 #include <cal3d/corebone.h>
@@ -48,27 +47,15 @@ namespace Morvex
       {
          return;
       }
-      for (int s = 0; s < mesh->getCoreSubmeshCount(); ++s)
+      ForEachVertexOnAxis(*mesh, start, end, [&end](CalVector& p, const CalVector& q, float t)
       {
-         CalCoreSubmesh* submesh = mesh->getCoreSubmesh(s);
-         if (submesh == nullptr)
+         if (t > 1.0f) // past the new end: slide back along the axis onto it
          {
-            continue;
+            p.x -= q.x - end.x;
+            p.y -= q.y - end.y;
+            p.z -= q.z - end.z;
          }
-         for (CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
-         {
-            CalVector& p = vertex.position;
-            CalVector q;
-            float t = 0.0f;
-            Kelvo::DistanceToBone(p.x, p.y, p.z, start.x, start.y, start.z, end.x, end.y, end.z, q.x, q.y, q.z, t);
-            if (t > 1.0f)
-            {
-               p.x -= q.x - end.x;
-               p.y -= q.y - end.y;
-               p.z -= q.z - end.z;
-            }
-         }
-      }
+      });
    }
 
    int MeshExtremityShrinker::GetAssociatedMesh(int boneId) const

@@ -1,5 +1,7 @@
 #include <Morvex/OverlappedVertexIndex.h>
 
+#include "MeshGeometry.h"
+
 #include <cal3d/coremesh.h>
 #include <cal3d/coremodel.h>
 #include <cal3d/coresubmesh.h>
@@ -50,24 +52,6 @@ namespace Morvex
          return tolerance > 0.0f ? 64.0 * tolerance : 1.0;
       }
 
-      /// Calls visit(submesh, index, vertex) for every vertex in walk order.
-      template <class Visitor>
-      void WalkVertices(CalCoreMesh& mesh, Visitor visit)
-      {
-         for (int s = 0; s < mesh.getCoreSubmeshCount(); ++s)
-         {
-            CalCoreSubmesh* submesh = mesh.getCoreSubmesh(s);
-            if (submesh == nullptr)
-            {
-               continue;
-            }
-            std::vector<CalCoreSubmesh::Vertex>& vertices = submesh->getVectorVertex();
-            for (int k = 0; k < static_cast<int>(vertices.size()); ++k)
-            {
-               visit(s, k, vertices[k]);
-            }
-         }
-      }
    }
 
    void OverlappedVertexIndex::CellTable::Reserve(std::size_t cellCount)
@@ -140,7 +124,7 @@ namespace Morvex
          mTargets.push_back(Target{mesh->getName(), deviation, GridFor(deviation)});
          Grid& grid = mGrids[mTargets.back().grid];
          keys.resize(mGrids.size());
-         WalkVertices(*mesh, [&](int s, int k, const CalCoreSubmesh::Vertex& vertex)
+         ForEachVertex(*mesh, [&](int s, int k, const CalCoreSubmesh::Vertex& vertex)
          {
             const CalVector& p = vertex.position;
             if (IsFinite(p))
@@ -257,7 +241,7 @@ namespace Morvex
       std::vector<std::vector<OverlappedVertexPair>> byTarget(mTargets.size());
       std::vector<Match> matches;
       const std::string& sourceName = source.getName();
-      WalkVertices(source, [&](int s, int j, const CalCoreSubmesh::Vertex& vertex)
+      ForEachVertex(source, [&](int s, int j, const CalCoreSubmesh::Vertex& vertex)
       {
          const CalVector& p = vertex.position;
          if (!IsFinite(p))

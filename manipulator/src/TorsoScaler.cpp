@@ -5,9 +5,8 @@
 #include <Ostrel/EXPParser.h>
 #include <Ostrel/TorsoRegion.h>
 
-#include "BodyAxis.h"
+#include "MeshGeometry.h"
 
-#include <Kelvo/Geometry.h>
 #include <dtUtil/log.h>
 
 #include <cal3d/coremesh.h>
@@ -92,27 +91,14 @@ namespace Morvex
          {
             continue;
          }
-         for (int s = 0; s < mesh->getCoreSubmeshCount(); ++s)
+         ForEachVertexOnAxis(*mesh, upper, lower, [&](CalVector& p, const CalVector& q, float t)
          {
-            CalCoreSubmesh* submesh = mesh->getCoreSubmesh(s);
-            if (submesh == nullptr)
+            // Only the back side of the axis moves.
+            if (p.x <= lower.x)
             {
-               continue;
-            }
-            for (CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
-            {
-               CalVector& p = vertex.position;
-               if (p.x > lower.x)
-               {
-                  continue;
-               }
-               CalVector q;
-               float t = 0.0f;
-               Kelvo::DistanceToBone(p.x, p.y, p.z, upper.x, upper.y, upper.z, lower.x, lower.y, lower.z,
-                                     q.x, q.y, q.z, t);
                MoveFromAxis(p, q, RegionWeight(region, std::fabs(1.0f - t), t) * factor, direction);
             }
-         }
+         });
       }
       UpdateOverlappedVerteces();
    }

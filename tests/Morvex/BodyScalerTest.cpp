@@ -127,48 +127,27 @@ namespace
       EXPECT_TRUE(before.at("OSR") == after.at("OSR")) << "the other leg stays";
    }
 
-   /// A torso of two bones; its mesh T spans z -0.5 to 0.5 around the z axis.
    class BodyScalerTorsoTest : public ::testing::Test
    {
    protected:
       BodyScalerTorsoTest()
-         : mScope(ZembrinTest::DescriptionText({{"Torso", "Pelvis"}, {"Torso", "Chest"}, {"LeftArm", "Arm"}}, {}),
-                  "")
+         : mModel(&mTorso.Model())
       {
-         mModel = ZembrinTest::BuildModel(
-            {{"Pelvis", -1, CalVector(0, 0, 0)}, {"Chest", 0, CalVector(0, 0, 0.3f)}, {"Arm", 1, CalVector(0, -1, 0)}},
-            {{"T", {ZembrinTest::VerticesOnBone(0, {CalVector(-0.1f, 0, -0.5f), CalVector(-0.1f, 0, 0.5f),
-                                                    CalVector(-0.1f, 0, 0), CalVector(0.1f, 0.1f, 0.25f)})}}});
-         Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(mModel->GetCalCoreModel()->getCoreSkeleton());
       }
 
-      ZembrinTest::DescriptionScope mScope;
+      ZembrinTest::TorsoScope mTorso;
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
    };
 
    TEST_F(BodyScalerTorsoTest, RegionsWeightAlongTheAxisFromBottomToTop)
    {
-      struct Case
-      {
-         Ostrel::TORSO_REGION region;
-         float bottom, top, middle;
-      };
-      const Case cases[] = {{Ostrel::TORSO_TOTAL, -0.12f, -0.12f, -0.12f},
-                            {Ostrel::TORSO_UPPER, -0.1f, -0.12f, -0.11f},
-                            {Ostrel::TORSO_LOWER, -0.12f, -0.1f, -0.11f},
-                            {static_cast<Ostrel::TORSO_REGION>(2), -0.1f, -0.1f, -0.1f}};
-      for (const Case& c : cases)
-      {
-         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = mModel;
-         std::vector<CalCoreSubmesh::Vertex>& vertices = ZembrinTest::Vertices(*model, "T");
-         const std::vector<CalCoreSubmesh::Vertex> original = vertices;
-         dtCore::RefPtr<Morvex::BodyScaler> scaler = new Morvex::BodyScaler(model.get());
-         scaler->SetTorsoWeight(0.2f, c.region, ALL);
-         EXPECT_NEAR(c.bottom, vertices[0].position.x, 1e-6f) << c.region;
-         EXPECT_NEAR(c.top, vertices[1].position.x, 1e-6f) << c.region;
-         EXPECT_NEAR(c.middle, vertices[2].position.x, 1e-6f) << c.region;
-         vertices = original;
-      }
+      ZembrinTest::ExpectRegionWeights(
+         mTorso,
+         [this](Ostrel::TORSO_REGION region) {
+            dtCore::RefPtr<Morvex::BodyScaler> scaler = new Morvex::BodyScaler(mModel.get());
+            scaler->SetTorsoWeight(0.2f, region, ALL);
+         },
+         [](const std::vector<CalCoreSubmesh::Vertex>&) {});
    }
 
    TEST_F(BodyScalerTorsoTest, WithoutAnAxisNothingMovesAndNothingBecomesNaN)

@@ -6,8 +6,10 @@
 #include "SyntheticFigure.h"
 
 #include <Ostrel/EXPParser.h>
+#include <Ostrel/TORSO_REGION.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace ZembrinTest
@@ -82,6 +84,62 @@ namespace ZembrinTest
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mFigure;
       bool mValid = false;
    };
+
+   /// A torso of two bones with an arm, described and validated. Its mesh T (on
+   /// the pelvis) spans z -0.5 to 0.5 around the z axis: vertices at the bottom,
+   /// the top and the middle at x -0.1, and one in front of the axis at x 0.1.
+   /// Further meshes hang on the arm.
+   class TorsoScope
+   {
+   public:
+      explicit TorsoScope(const std::vector<MeshSpec>& armMeshes = {})
+         : mDescription(DescriptionText({{"Torso", "Pelvis"}, {"Torso", "Chest"}, {"LeftArm", "Arm"}}, {}), "")
+      {
+         std::vector<MeshSpec> meshes = {
+            {"T", {VerticesOnBone(0, {CalVector(-0.1f, 0, -0.5f), CalVector(-0.1f, 0, 0.5f), CalVector(-0.1f, 0, 0),
+                                      CalVector(0.1f, 0.1f, 0.25f)})}}};
+         meshes.insert(meshes.end(), armMeshes.begin(), armMeshes.end());
+         mModel = BuildModel({{"Pelvis", -1, CalVector(0, 0, 0)}, {"Chest", 0, CalVector(0, 0.2f, 0.3f)},
+                              {"Arm", 1, CalVector(0, -1, 0)}},
+                             meshes);
+         Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(mModel->GetCalCoreModel()->getCoreSkeleton());
+      }
+
+      dtAnim::Cal3DModelWrapper& Model() { return *mModel; }
+      std::vector<CalCoreSubmesh::Vertex>& T() { return Vertices(*mModel, "T"); }
+
+   private:
+      DescriptionScope mDescription;
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
+   };
+
+   /// Scales the torso with each region by 0.2 and checks T's bottom, top and
+   /// middle vertex: the whole torso moves out 20 %, the upper (lower) part fully
+   /// at the top (bottom) and half in the middle, region value 2 not at all.
+   /// check sees T's vertices before each scaling.
+   inline void ExpectRegionWeights(TorsoScope& torso, const std::function<void(Ostrel::TORSO_REGION)>& scale,
+                                   const std::function<void(const std::vector<CalCoreSubmesh::Vertex>&)>& check)
+   {
+      struct Case
+      {
+         Ostrel::TORSO_REGION region;
+         float bottom, top, middle;
+      };
+      const Case cases[] = {{Ostrel::TORSO_TOTAL, -0.12f, -0.12f, -0.12f},
+                            {Ostrel::TORSO_UPPER, -0.1f, -0.12f, -0.11f},
+                            {Ostrel::TORSO_LOWER, -0.12f, -0.1f, -0.11f},
+                            {static_cast<Ostrel::TORSO_REGION>(2), -0.1f, -0.1f, -0.1f}};
+      const std::vector<CalCoreSubmesh::Vertex> original = torso.T();
+      for (const Case& c : cases)
+      {
+         scale(c.region);
+         EXPECT_NEAR(c.bottom, torso.T()[0].position.x, 1e-6f) << c.region;
+         EXPECT_NEAR(c.top, torso.T()[1].position.x, 1e-6f) << c.region;
+         EXPECT_NEAR(c.middle, torso.T()[2].position.x, 1e-6f) << c.region;
+         check(original);
+         torso.T() = original;
+      }
+   }
 
    /// Sets the RAMSIS mass data for the lifetime of the object.
    class MassDataScope

@@ -8,28 +8,21 @@ namespace
 {
    const Ostrel::ScaleDirection ALL = {true, true, true};
 
-   /// A torso of two bones: T (on Pelvis) spans z -0.5 to 0.5 around the z axis.
-   /// N (on Arm) has a vertex near T's middle vertex (within the seam tolerances)
-   /// and one just outside them, E a vertex exactly on it.
+   /// The torso of TorsoScope. N (on the arm) has a vertex near T's middle
+   /// vertex (within the seam tolerances) and one just outside them, E a vertex
+   /// exactly on it.
    class TorsoScalerTest : public ::testing::Test
    {
    protected:
       TorsoScalerTest()
-         : mScope(ZembrinTest::DescriptionText({{"Torso", "Pelvis"}, {"Torso", "Chest"}, {"LeftArm", "Arm"}}, {}),
-                  "")
-         , mModel(ZembrinTest::BuildModel(
-              {{"Pelvis", -1, CalVector(0, 0, 0)}, {"Chest", 0, CalVector(0, 0.2f, 0.3f)},
-               {"Arm", 1, CalVector(0, -1, 0)}},
-              {{"T", {ZembrinTest::VerticesOnBone(0, {CalVector(-0.1f, 0, -0.5f), CalVector(-0.1f, 0, 0.5f),
-                                                      CalVector(-0.1f, 0, 0), CalVector(0.1f, 0.1f, 0.25f)})}},
-               {"N", {ZembrinTest::VerticesOnBone(2, {CalVector(-0.05f, 0.000005f, -0.000005f),
-                                                      CalVector(-0.05f, 0.00002f, 0)})}},
-               {"E", {ZembrinTest::VerticesOnBone(2, {CalVector(-0.1f, 0, 0)})}}}))
+         : mTorso({{"N", {ZembrinTest::VerticesOnBone(2, {CalVector(-0.05f, 0.000005f, -0.000005f),
+                                                          CalVector(-0.05f, 0.00002f, 0)})}},
+                   {"E", {ZembrinTest::VerticesOnBone(2, {CalVector(-0.1f, 0, 0)})}}})
+         , mModel(&mTorso.Model())
       {
-         Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(mModel->GetCalCoreModel()->getCoreSkeleton());
       }
 
-      std::vector<CalCoreSubmesh::Vertex>& T() { return ZembrinTest::Vertices(*mModel, "T"); }
+      std::vector<CalCoreSubmesh::Vertex>& T() { return mTorso.T(); }
 
       void Scale(float factor, Ostrel::TORSO_REGION region, Ostrel::ScaleDirection direction)
       {
@@ -37,32 +30,18 @@ namespace
          scaler->SetTorsoWeight(factor, region, direction);
       }
 
-      ZembrinTest::DescriptionScope mScope;
+      ZembrinTest::TorsoScope mTorso;
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
    };
 
    TEST_F(TorsoScalerTest, RegionsWeightAlongTheAxisFromTopToBottomOnTheBackSideOnly)
    {
-      struct Case
-      {
-         Ostrel::TORSO_REGION region;
-         float bottom, top, middle;
-      };
-      const Case cases[] = {{Ostrel::TORSO_TOTAL, -0.12f, -0.12f, -0.12f},
-                            {Ostrel::TORSO_UPPER, -0.1f, -0.12f, -0.11f},
-                            {Ostrel::TORSO_LOWER, -0.12f, -0.1f, -0.11f},
-                            {static_cast<Ostrel::TORSO_REGION>(2), -0.1f, -0.1f, -0.1f}};
-      const std::vector<CalCoreSubmesh::Vertex> original = T();
-      for (const Case& c : cases)
-      {
-         Scale(0.2f, c.region, ALL);
-         EXPECT_NEAR(c.bottom, T()[0].position.x, 1e-6f) << c.region;
-         EXPECT_NEAR(c.top, T()[1].position.x, 1e-6f) << c.region;
-         EXPECT_NEAR(c.middle, T()[2].position.x, 1e-6f) << c.region;
-         EXPECT_TRUE(ZembrinTest::SameBits(original[3].position, T()[3].position))
-            << "x greater than the lower axis point's never moves";
-         T() = original;
-      }
+      ZembrinTest::ExpectRegionWeights(
+         mTorso, [this](Ostrel::TORSO_REGION region) { Scale(0.2f, region, ALL); },
+         [this](const std::vector<CalCoreSubmesh::Vertex>& original) {
+            EXPECT_TRUE(ZembrinTest::SameBits(original[3].position, T()[3].position))
+               << "x greater than the lower axis point's never moves";
+         });
    }
 
    TEST_F(TorsoScalerTest, NeighboursFollowTheTorsoAndDirectionsLimitTheMove)

@@ -1,4 +1,4 @@
-#include "BodyAxis.h"
+#include "MeshGeometry.h"
 
 #include <Ostrel/EXPParser.h>
 
@@ -60,28 +60,20 @@ namespace Morvex
       }
       float minimum = 2147483648.0f;
       float maximum = -2147483648.0f;
-      for (int s = 0; s < mesh->getCoreSubmeshCount(); ++s)
+      ForEachVertex(*mesh, [&](int, int, const CalCoreSubmesh::Vertex& vertex)
       {
-         CalCoreSubmesh* submesh = mesh->getCoreSubmesh(s);
-         if (submesh == nullptr)
+         const CalVector& p = vertex.position;
+         if (p.z < minimum)
          {
-            continue;
+            minimum = p.z;
+            lower = p;
          }
-         for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
+         else if (p.z > maximum)
          {
-            const CalVector& p = vertex.position;
-            if (p.z < minimum)
-            {
-               minimum = p.z;
-               lower = p;
-            }
-            else if (p.z > maximum)
-            {
-               maximum = p.z;
-               upper = p;
-            }
+            maximum = p.z;
+            upper = p;
          }
-      }
+      });
    }
 
    void GetVerticalProjectionLine(CalCoreModel& model, const std::list<std::string>& boneNames,

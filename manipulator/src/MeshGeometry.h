@@ -1,18 +1,22 @@
-#ifndef MORVEX_BODYAXIS_H
-#define MORVEX_BODYAXIS_H
+#ifndef MORVEX_MESHGEOMETRY_H
+#define MORVEX_MESHGEOMETRY_H
 
-// Geometry shared by the volume scalers and the extremity shrinker: the mesh of
-// a bone, the vertical axis of a group of bones, moving a vertex from an axis.
+// Mesh geometry shared by the volume scalers, the extremity shrinker, the seam
+// index and the facade: walking vertices, the mesh of a bone, the vertical axis
+// of a group of bones, moving a vertex from an axis.
 
 #include <Ostrel/ScaleDirection.h>
 #include <Ostrel/TORSO_REGION.h>
 
+#include <Kelvo/Geometry.h>
+
+#include <cal3d/coremesh.h>
+#include <cal3d/coresubmesh.h>
 #include <cal3d/vector.h>
 
 #include <list>
 #include <string>
 
-class CalCoreMesh;
 class CalCoreModel;
 
 namespace Ostrel
@@ -22,6 +26,42 @@ namespace Ostrel
 
 namespace Morvex
 {
+   /// Calls visit(submesh index, vertex index, vertex) for every vertex of the
+   /// mesh: submeshes in order (null ones skipped), vertices in order.
+   template <class Visitor>
+   void ForEachVertex(CalCoreMesh& mesh, Visitor visit)
+   {
+      for (int s = 0; s < mesh.getCoreSubmeshCount(); ++s)
+      {
+         CalCoreSubmesh* submesh = mesh.getCoreSubmesh(s);
+         if (submesh == nullptr)
+         {
+            continue;
+         }
+         std::vector<CalCoreSubmesh::Vertex>& vertices = submesh->getVectorVertex();
+         for (int k = 0; k < static_cast<int>(vertices.size()); ++k)
+         {
+            visit(s, k, vertices[k]);
+         }
+      }
+   }
+
+   /// Calls visit(position, foot point, t) for every vertex position of the
+   /// mesh, with the foot point of the position on the line through a (t = 0)
+   /// and b (t = 1); the position may be changed. The line must be an axis.
+   template <class Visitor>
+   void ForEachVertexOnAxis(CalCoreMesh& mesh, const CalVector& a, const CalVector& b, Visitor visit)
+   {
+      ForEachVertex(mesh, [&](int, int, CalCoreSubmesh::Vertex& vertex)
+      {
+         CalVector& p = vertex.position;
+         CalVector q;
+         float t = 0.0f;
+         Kelvo::DistanceToBone(p.x, p.y, p.z, a.x, a.y, a.z, b.x, b.y, b.z, q.x, q.y, q.z, t);
+         visit(p, q, t);
+      });
+   }
+
    /// Id of the mesh that belongs to the bone: the first mesh (in id order) one
    /// of whose submeshes has its first vertex bound first to the bone. The
    /// search ends with -1 at the first empty submesh or unbound first vertex.
