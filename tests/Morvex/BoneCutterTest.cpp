@@ -111,6 +111,15 @@ namespace
       EXPECT_EQ(3, reloaded->GetCalCoreModel()->getCoreMeshCount());
    }
 
+   TEST(BoneCutterTest, ChildIdsNamingNoBoneDoNotStopTheCut)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = BuildLimbs();
+      model->GetCalCoreModel()->getCoreSkeleton()->getCoreBone("Toe")->addChildId(99);
+      Cut(*model, {{"Foot", 0.0f}});
+      EXPECT_EQ(std::vector<std::string>({"Root", "Arm", "Hand", "Finger1", "Finger2"}), BoneNames(*model));
+      model->GetCalModel()->update(0.1f);
+   }
+
    TEST(BoneCutterTest, EmptyMapChangesNothing)
    {
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = BuildLimbs();

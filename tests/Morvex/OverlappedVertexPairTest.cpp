@@ -140,6 +140,23 @@ namespace
                 described);
    }
 
+   TEST(OverlappedVertexIndexTest, SeamsInLaterSubmeshesAreRestoredThere)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::BuildModel(
+         {{"Root", -1, CalVector(0, 0, 0)}},
+         {{"A", {ZembrinTest::VerticesOnBone(0, {CalVector(0, 0, 0)}), ZembrinTest::VerticesOnBone(0, {CalVector(1, 0, 0)})}},
+          {"B", {ZembrinTest::VerticesOnBone(0, {CalVector(0, 0, 0), CalVector(1, 0, 0)})}}});
+      std::vector<OverlappedVertexPair> pairs = IndexedAllPairs(*model->GetCalCoreModel(), ZembrinTest::BodySeamTolerance);
+      ZembrinTest::Vertices(*model, "A", 1)[0].position.x = 2.0f;
+      Morvex::RestoreOverlappedVertices(*model->GetCalCoreModel(), pairs,
+                                        [](const std::string& first, const std::string&) {
+                                           return first == "A" ? Morvex::SeamWinner::First : Morvex::SeamWinner::Second;
+                                        });
+      EXPECT_EQ(2.0f, ZembrinTest::Vertices(*model, "B")[1].position.x);
+      EXPECT_EQ(0.0f, ZembrinTest::Vertices(*model, "B")[0].position.x);
+      EXPECT_EQ(0.0f, ZembrinTest::Vertices(*model, "A", 0)[0].position.x);
+   }
+
    class RestoreTest : public ::testing::Test
    {
    protected:
