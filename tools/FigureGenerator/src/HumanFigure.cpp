@@ -207,7 +207,7 @@ namespace Figure
    class FigureBuilder
    {
    public:
-      FigureBuilder(HumanFigure& figure)
+      explicit FigureBuilder(HumanFigure& figure)
          : mFigure(figure)
          , mSkin(figure.mSkin)
          , mGirth(EffectiveGirth(figure.mParameters))
