@@ -35,7 +35,6 @@ namespace dtABC
       dtCore::Keyboard* GetKeyboard() { return mKeyboard.get(); }
       dtCore::Mouse* GetMouse() { return mMouse.get(); }
       osgViewer::CompositeViewer* GetCompositeViewer() { return mViewer.get(); }
-      osgViewer::View* GetView() { return mView.get(); }
 
    protected:
       ~Application() override;

@@ -19,7 +19,6 @@ namespace dtAnim
    {
    public:
       void AddAttachment(dtCore::Transformable& attachment, const dtUtil::HotSpotDefinition& spot);
-      std::size_t GetNumAttachments() const { return mAttachments.size(); }
 
       /// Looks the bones up by name in the wrapper's current model; attachments
       /// whose bone no longer exists stay where they are.

@@ -18,7 +18,6 @@ namespace dtCore
       OrbitMotionModel(Keyboard* keyboard, Mouse* mouse);
 
       void SetTarget(Transformable* target) { mTarget = target; }
-      Transformable* GetTarget() { return mTarget.get(); }
 
       /// Distance from the target to its focal point (positive).
       void SetDistance(float distance);

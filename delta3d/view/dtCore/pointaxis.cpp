@@ -129,7 +129,6 @@ namespace dtCore
 
    void PointAxis::SetLabel(AXIS axis, const std::string& label)
    {
-      mLabelTexts[axis] = label;
       mLabels[axis]->setText(label);
    }
 

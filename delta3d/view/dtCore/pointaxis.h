@@ -58,7 +58,6 @@ namespace dtCore
 
       void SetLength(AXIS axis, float length);
       void SetLabel(AXIS axis, const std::string& label);
-      const std::string& GetLabel(AXIS axis) const { return mLabelTexts[axis]; }
       void SetLabelColor(AXIS axis, AXISCOLOR color);
       /// Label height in pixels is this scale times 2.5.
       void SetCharacterScale(float scale);
@@ -76,7 +75,6 @@ namespace dtCore
       osg::ref_ptr<osg::Geode> mLabelGeode;
       osg::ref_ptr<osg::Geometry> mLines;
       osg::ref_ptr<osgText::Text> mLabels[NUMAXES];
-      std::string mLabelTexts[NUMAXES];
       bool mFields[NUMFIELDS];
    };
 }

@@ -5,13 +5,13 @@
 namespace dtCore
 {
    PositionalLight::PositionalLight(int lightNumber, const std::string& name, LightingMode)
-      : mName(name)
-      , mLightSource(new osg::LightSource)
+      : mLightSource(new osg::LightSource)
       , mEnabled(false)
    {
       osg::Light* light = mLightSource->getLight();
       light->setLightNum(lightNumber);
       light->setPosition(osg::Vec4(0.0f, 0.0f, 0.0f, 1.0f));
+      GetOSGNode()->setName(name);
       GetOSGNode()->addChild(mLightSource.get());
    }
 

@@ -23,8 +23,6 @@ namespace dtCore
 
       PositionalLight(int lightNumber, const std::string& name, LightingMode mode);
 
-      const std::string& GetName() const { return mName; }
-
       void SetDiffuse(float r, float g, float b, float a);
       void SetSpecular(float r, float g, float b, float a);
       void SetEnabled(bool enabled);
@@ -37,7 +35,6 @@ namespace dtCore
    private:
       void ApplyEnabled();
 
-      std::string mName;
       osg::ref_ptr<osg::LightSource> mLightSource;
       osg::observer_ptr<osg::StateSet> mSceneState;
       bool mEnabled;
