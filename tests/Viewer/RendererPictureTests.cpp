@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QOpenGLWidget>
+#include <QSplitter>
 
 #include <gtest/gtest.h>
 
@@ -213,4 +214,22 @@ TEST_F(RendererPicture, MovingAShownViewIntoAnotherWindowIsReported)
                             "place 3D views in their window before showing it.",
                             dtUtil::Log::LOG_ERROR));
    mWidget->setParent(nullptr);
+}
+
+TEST_F(RendererPicture, ReleasingARendererTakesItsViewOutOfTheWindowThatHoldsIt)
+{
+   // The editor's shutdown: the views sit in a splitter when the renderers go.
+   QSplitter splitter;
+   dtCore::RefPtr<AvatarRenderer> second = new AvatarRenderer;
+   splitter.addWidget(mWidget);
+   splitter.addWidget(ShowRenderer(*second));
+   splitter.show();
+   QApplication::processEvents();
+   RenderFrame(*mRenderer);
+   ASSERT_EQ(splitter.count(), 2);
+
+   second = nullptr;
+   mRenderer = nullptr;
+   QApplication::processEvents();
+   EXPECT_EQ(splitter.count(), 0);
 }
