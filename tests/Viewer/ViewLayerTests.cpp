@@ -150,6 +150,36 @@ TEST(ViewLayer, NodeBuilderUsesTheChosenCreationFunction)
    EXPECT_GT(geode->getBound().radius(), 50.0f) << "cally is about 1.8 m tall, in centimetres";
 }
 
+TEST(ViewLayer, SkinningDropsFacesThatNameMissingVertices)
+{
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
+   CharacterFiles files;
+   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(files.Cally().toStdString());
+   ASSERT_TRUE(model.valid());
+   CalCoreModel* core = model->GetCalCoreModel();
+   CalCoreSubmesh* submesh = core->getCoreMesh(0)->getCoreSubmesh(0);
+   const int vertexCount = submesh->getVertexCount();
+   // (Indices past the end already break Cal3D's own level-of-detail set-up.)
+   submesh->setFace(0, CalCoreSubmesh::Face{{0, 1, -1}});
+   submesh->setFace(1, CalCoreSubmesh::Face{{-5, 1, 2}});
+   // A new instance takes the edited faces, as after bone cutting.
+   CalModel* instance = new CalModel(core);
+   for (int id = 0; id < core->getCoreMeshCount(); ++id)
+   {
+      instance->attachMesh(id);
+   }
+   model->SetCalModel(instance);
+
+   dtCore::RefPtr<osg::Node> node = dtAnim::Cal3DDatabase::GetInstance().GetNodeBuilder().CreateSoftware(model.get());
+   osg::Geometry* geometry = node->asGeode()->getDrawable(0)->asGeometry();
+   const auto* faces = static_cast<const osg::DrawElementsUInt*>(geometry->getPrimitiveSet(0));
+   EXPECT_EQ(int(faces->size()), (submesh->getFaceCount() - 2) * 3);
+   for (GLuint index : faces->asVector())
+   {
+      ASSERT_LT(int(index), vertexCount);
+   }
+}
+
 TEST(ViewLayer, MissingFontFileFallsBackToTheSystemFontOfThatFamily)
 {
    const osg::ref_ptr<osgText::Font> font = dtUtil::LoadFont("fonts/times.ttf");

@@ -29,6 +29,24 @@ namespace dtAnim
          return geometry;
       }
 
+      /// Removes triangles that name a vertex the submesh does not have (an
+      /// edited mesh may hold them): drawing them would read past the arrays.
+      void DropFacesOutside(unsigned int vertexCount, std::vector<unsigned int>& faces)
+      {
+         std::size_t kept = 0;
+         for (std::size_t face = 0; face + 2 < faces.size(); face += 3)
+         {
+            // Cal3D's indices are signed: a negative one reads as a huge unsigned value.
+            if (faces[face] < vertexCount && faces[face + 1] < vertexCount && faces[face + 2] < vertexCount)
+            {
+               faces[kept++] = faces[face];
+               faces[kept++] = faces[face + 1];
+               faces[kept++] = faces[face + 2];
+            }
+         }
+         faces.resize(kept);
+      }
+
       void SetMaterialColor(CalRenderer& renderer, osg::Geometry& geometry)
       {
          unsigned char diffuse[4];
@@ -125,6 +143,7 @@ namespace dtAnim
       {
          renderer.getFaces(reinterpret_cast<CalIndex*>(mFaceScratch.data()));
       }
+      DropFacesOutside(static_cast<unsigned int>(vertexCount), mFaceScratch);
       osg::DrawElementsUInt* faces = static_cast<osg::DrawElementsUInt*>(geometry.getPrimitiveSet(0));
       if (faces->asVector() != mFaceScratch)
       {
