@@ -26,6 +26,8 @@ namespace
 {
    const char* const LOAD_SOURCE = "AvatarRenderer::LoadCharFile";
 
+   const double LABEL_SCREEN_HEIGHT = 1024.0;
+
    const float BONE_AXIS_LENGTH = 0.025f;
    const float BONE_AXIS_CHARACTER_SCALE = 5.0f;
    const int BONE_AXIS_LABEL_FIELD = dtCore::PointAxis::LABELS;
@@ -161,7 +163,7 @@ void AvatarRenderer::BuildLabel()
 {
    osg::ref_ptr<osg::Camera> screen = new osg::Camera;
    screen->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
-   screen->setProjectionMatrixAsOrtho2D(0, 1280, 0, 1024);
+   screen->setProjectionMatrixAsOrtho2D(0, 1280, 0, LABEL_SCREEN_HEIGHT);
    screen->setViewMatrix(osg::Matrix::identity());
    screen->setClearMask(GL_DEPTH_BUFFER_BIT);
    screen->setRenderOrder(osg::Camera::POST_RENDER, 0);
@@ -188,6 +190,19 @@ void AvatarRenderer::PostFrame(double)
    if (mCharacter.valid())
    {
       mAttachments->Update(*mCharacter->GetCal3DWrapper());
+   }
+   KeepLabelUndistorted();
+}
+
+void AvatarRenderer::KeepLabelUndistorted()
+{
+   // The label's screen is 1024 units high; its width follows the view's shape,
+   // so that the letters keep their proportions in any view (1280 wide at 5:4).
+   const osg::Viewport* viewport = GetCamera()->GetOSGCamera()->getViewport();
+   auto* screen = static_cast<osg::Camera*>(mLabelSwitch->getChild(0));
+   if (viewport != nullptr && viewport->height() > 0)
+   {
+      screen->setProjectionMatrixAsOrtho2D(0, LABEL_SCREEN_HEIGHT * viewport->aspectRatio(), 0, LABEL_SCREEN_HEIGHT);
    }
 }
 

@@ -66,6 +66,7 @@ protected:
    void PostFrame(double deltaSeconds) override;
 
 private:
+   void KeepLabelUndistorted();
    void ShowOnly(osg::Group* first, osg::Group* second = nullptr);
    void ClearCharacter();
    void RebuildBoneAxes();

@@ -196,6 +196,13 @@ TEST_F(RendererPicture, LabelShowsInTheTopLeftCorner)
    EXPECT_NEAR(label.height(), 35, 8);
    // Light yellow letters (1.0, 0.96, 0.56).
    EXPECT_GT(CountColor(image, qRgb(255, 245, 143), 20), 200);
+
+   // In a narrow view (as in the editor's split window) the letters keep their shape.
+   mWidget->resize(640, 1024);
+   QApplication::processEvents();
+   const QRect narrow = CharacterBounds(RenderFrame(*mRenderer));
+   EXPECT_NEAR(narrow.width(), label.width(), 4);
+   EXPECT_NEAR(narrow.height(), label.height(), 2);
 }
 
 TEST_F(RendererPicture, MovingAShownViewIntoAnotherWindowIsReported)

@@ -30,6 +30,8 @@ namespace dtCore
       /// False when the projection is not a perspective one.
       bool GetPerspectiveParams(double& vfov, double& aspectRatio, double& nearClip, double& farClip) const;
 
+      osg::Camera* GetOSGCamera() { return mCamera.get(); }
+
 
    protected:
       ~Camera() override = default;
