@@ -106,52 +106,64 @@ namespace
       std::string mPython;
    };
 
-   TEST_F(PythonConfigTest, KeyLineWinsOverLeftOverText)
+   /// A configuration file's text (null: no file), the path passed in, and what
+   /// the reading gives; {PY} stands for an existing interpreter, {CONFIG} for
+   /// the configuration file's path.
+   struct ReadCase
    {
-      ZembrinTest::WriteText(mConfig, "pyton.exe=" + mPython + "\nleft-over text\n");
-      std::string path;
+      std::string name;
+      const char* content;
+      std::string pathIn;
+      bool found;
+      std::string pathOut;
       std::string output;
-      EXPECT_TRUE(Read(path, output));
-      EXPECT_EQ(mPython, path);
-      EXPECT_EQ("", output);
+   };
+
+   void PrintTo(const ReadCase& c, std::ostream* os)
+   {
+      *os << c.name;
    }
 
-   TEST_F(PythonConfigTest, LastLineIsUsedWithoutTheKey)
+   class PythonConfigReadTest : public PythonConfigTest, public ::testing::WithParamInterface<ReadCase>
    {
-      ZembrinTest::WriteText(mConfig, "x=" + mPython + "\n");
-      std::string path;
+   protected:
+      std::string Fill(std::string text) const
+      {
+         for (const auto& [key, value] : {std::make_pair("{PY}", mPython), std::make_pair("{CONFIG}", mConfig)})
+         {
+            for (std::string::size_type at = text.find(key); at != std::string::npos; at = text.find(key))
+            {
+               text.replace(at, std::string(key).size(), value);
+            }
+         }
+         return text;
+      }
+   };
+
+   TEST_P(PythonConfigReadTest, GivesThePathOfTheKeyOrLastLine)
+   {
+      const ReadCase& c = GetParam();
+      if (c.content != nullptr)
+      {
+         ZembrinTest::WriteText(mConfig, Fill(c.content));
+      }
+      std::string path = Fill(c.pathIn);
       std::string output;
-      EXPECT_TRUE(Read(path, output));
-      EXPECT_EQ(mPython, path);
+      EXPECT_EQ(c.found, Read(path, output));
+      EXPECT_EQ(Fill(c.pathOut), path);
+      EXPECT_EQ(Fill(c.output), output);
    }
 
-   TEST_F(PythonConfigTest, EmptyFileKeepsTheCallersPath)
-   {
-      ZembrinTest::WriteText(mConfig, "");
-      std::string path = mPython;
-      std::string output;
-      EXPECT_TRUE(Read(path, output));
-      EXPECT_EQ(mPython, path);
-   }
-
-   TEST_F(PythonConfigTest, EmptyValueIsReportedAsNotFound)
-   {
-      ZembrinTest::WriteText(mConfig, "pyton.exe=\n");
-      std::string path = "unchanged";
-      std::string output;
-      EXPECT_FALSE(Read(path, output));
-      EXPECT_EQ("", path);
-      EXPECT_EQ("File  cannot be found.\n", output);
-   }
-
-   TEST_F(PythonConfigTest, MissingFileIsReported)
-   {
-      std::string path = "unchanged";
-      std::string output;
-      EXPECT_FALSE(Read(path, output));
-      EXPECT_EQ("unchanged", path);
-      EXPECT_EQ("Error: " + mConfig + " file could not be opened.\n", output);
-   }
+   INSTANTIATE_TEST_SUITE_P(Cases, PythonConfigReadTest, ::testing::Values(
+      ReadCase{"keyLineWinsOverLeftOverText", "pyton.exe={PY}\nleft-over text\n", "", true, "{PY}", ""},
+      ReadCase{"keyLineWithoutLineFeed", "first\npyton.exe={PY}", "", true, "{PY}", ""},
+      ReadCase{"lastLineIsUsedWithoutTheKey", "x={PY}\n", "", true, "{PY}", ""},
+      ReadCase{"emptyFileKeepsTheCallersPath", "", "{PY}", true, "{PY}", ""},
+      ReadCase{"emptyValueIsNotFound", "pyton.exe=\n", "unchanged", false, "", "File  cannot be found.\n"},
+      ReadCase{"missingInterpreter", "pyton.exe=/no/python\n", "", false, "/no/python",
+               "File /no/python cannot be found.\n"},
+      ReadCase{"missingFile", nullptr, "unchanged", false, "unchanged",
+               "Error: {CONFIG} file could not be opened.\n"}));
 
    TEST_F(PythonConfigTest, SetCreatesAMissingFile)
    {
