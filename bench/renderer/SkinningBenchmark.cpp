@@ -1,5 +1,7 @@
 // Per-frame skinning update of a character node: Cal3D's CPU skinning of every
-// submesh into the OSG arrays, as the renderer does once per frame.
+// submesh into the OSG arrays, as the renderer does once per frame. Characters:
+// cally, the converted RAMSIS sample Adult175 (run from the stage folder, as it
+// is converted with the staged Trandle), and a generated figure.
 //
 //   RendererBenchmark [--write-figure=DIR] [benchmark options]
 // --write-figure saves the generated figure as Cal3D files with a character XML
@@ -7,6 +9,7 @@
 #include <dtAnim/cal3ddatabase.h>
 #include <dtAnim/skinningupdater.h>
 
+#include <ConvertedSample.h>
 #include <TestFiles.h>
 
 #include <cal3d/cal3d.h>
@@ -176,6 +179,15 @@ namespace
       RunSkinning(state, cally.get());
    }
    BENCHMARK(BM_SkinningCally)->Unit(benchmark::kMillisecond);
+
+   void BM_SkinningConvertedSample(benchmark::State& state)
+   {
+      static ZembrinTest::TempDir folder;
+      static dtCore::RefPtr<dtAnim::Cal3DModelWrapper> sample =
+         dtAnim::Cal3DDatabase::GetInstance().Load(ZembrinTest::ConvertSample("Adult175.exp", folder.Path()));
+      RunSkinning(state, sample.get());
+   }
+   BENCHMARK(BM_SkinningConvertedSample)->Unit(benchmark::kMillisecond);
 
    void BM_SkinningGeneratedFigure(benchmark::State& state)
    {
