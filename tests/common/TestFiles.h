@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,8 +59,10 @@ namespace ZembrinTest
       return std::filesystem::is_directory(dir) ? dir : std::string();
    }
 
-   /// Writes a character XML naming every file of a fixture character (absolute
-   /// paths) into folder and returns its path; empty when the fixture is absent.
+   /// Writes a character XML naming the skeleton, meshes and materials of a
+   /// fixture character (absolute paths, in the order of its .cfg file, which
+   /// is the order its meshes' material ids refer to) into folder and returns
+   /// its path; empty when the fixture is absent.
    inline std::string WriteFixtureCharacter(const std::string& name, const std::string& folder)
    {
       const std::string dir = FixtureDir(name);
@@ -69,31 +70,21 @@ namespace ZembrinTest
       {
          return std::string();
       }
-      std::vector<std::filesystem::path> meshes;
-      std::vector<std::filesystem::path> materials;
-      for (const auto& entry : std::filesystem::directory_iterator(dir))
+      std::string xml = "<character name=\"" + name + "\">\n";
+      std::ifstream config(dir + "/" + name + ".cfg");
+      std::string line;
+      while (std::getline(config, line))
       {
-         const std::string extension = entry.path().extension().string();
-         if (extension == ".cmf")
+         const std::string::size_type equals = line.find('=');
+         const std::string key = line.substr(0, equals);
+         if (equals == std::string::npos || (key != "skeleton" && key != "mesh" && key != "material"))
          {
-            meshes.push_back(entry.path());
+            continue;
          }
-         else if (extension == ".xrf")
-         {
-            materials.push_back(entry.path());
-         }
-      }
-      std::sort(meshes.begin(), meshes.end());
-      std::sort(materials.begin(), materials.end());
-
-      std::string xml = "<character name=\"" + name + "\">\n<skeleton fileName=\"" + dir + "/" + name + ".csf\"/>\n";
-      for (const auto& mesh : meshes)
-      {
-         xml += "<mesh fileName=\"" + mesh.string() + "\" name=\"" + mesh.stem().string() + "\"/>\n";
-      }
-      for (const auto& material : materials)
-      {
-         xml += "<material fileName=\"" + material.string() + "\" name=\"" + material.stem().string() + "\"/>\n";
+         const std::string file = line.substr(equals + 1);
+         const std::string stem = file.substr(0, file.find_last_of('.'));
+         xml += "<" + key + " fileName=\"" + dir + "/" + file + "\"" +
+                (key == "skeleton" ? std::string() : " name=\"" + stem + "\"") + "/>\n";
       }
       xml += "</character>\n";
       const std::string path = folder + "/" + name + ".xml";
