@@ -85,7 +85,6 @@ AdaptorWidget::AdaptorWidget(const QString& title, QWidget* parent)
    mTorsoSlider->setObjectName("torsoSlider");
    mTorsoSpinBox->setObjectName("torsoSpinBox");
    setFeatures(QDockWidget::NoDockWidgetFeatures);
-   setFloating(true);
    setMinimumSize(330, 50);
 
    QGroupBox* group = new QGroupBox;

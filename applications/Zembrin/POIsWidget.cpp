@@ -30,7 +30,6 @@ POIsWidget::POIsWidget(const QString& title, QWidget* parent)
    mY->setObjectName("ySpinBox");
    mZ->setObjectName("zSpinBox");
    setFeatures(QDockWidget::NoDockWidgetFeatures);
-   setFloating(true);
    setMinimumSize(200, 50);
    setMaximumSize(300, 200);
 

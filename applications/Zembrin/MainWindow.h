@@ -1,0 +1,70 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include "ApplyOptions.h"
+#include "SpecialPointEnvelope.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class AdaptorWidget;
+class POIsWidget;
+class QAction;
+class QHBoxLayout;
+class QSplitter;
+class QToolBar;
+class ViewerApplication;
+
+/// The editor's window: menus, tool bar, the modification panel on the left,
+/// the special-point panel on the right and the input and result views side
+/// by side. It asks the user and forwards; the editing happens in the viewer.
+class MainWindow : public QMainWindow
+{
+   Q_OBJECT
+
+public:
+   explicit MainWindow(QWidget* parent = nullptr);
+   ~MainWindow() override;
+
+   /// Embeds the viewer's two views and connects the window and the panels to
+   /// it. Without Qt OpenGL widgets behind the views nothing is connected.
+   void SetAvatarViewerApp(ViewerApplication* viewer);
+
+signals:
+   void FileToLoad(const QString& fileName, bool convert);
+   void FileToSave(const QString& fileName);
+   void SetPytonExePath(QString& path);
+   void ClearAdaptorWidget();
+
+private slots:
+   void on_actionOpen_triggered();
+   void on_actionSave_triggered();
+   void OnDisplayError(const QString& msg);
+   void OnPathNotFound();
+   void OnFileLoaded();
+
+private:
+   void SetUpForm();
+   void SetUpDisplayActions();
+   void ConnectViewer();
+   void LoadFile(const QString& fileName);
+   /// A warning box; the wait cursor of a running load gives way meanwhile.
+   void ShowWarning(const QString& title, const QString& text);
+
+   QAction* mActionOpen;
+   QAction* mActionSave;
+   QToolBar* mMainToolBar;
+   ViewerApplication* mViewer;
+   QAction* mBoneOrientationAction;
+   QAction* mWireframeAction;
+   QAction* mShadedAction;
+   QAction* mShadedWireframeAction;
+   QAction* mApplyAction;
+   QSplitter* mSplitter;
+   QHBoxLayout* mLayout;
+   POIsWidget* mPOIsWidget;
+   AdaptorWidget* mAdaptorWidget;
+   QString mLastFile;
+};
+
+#endif

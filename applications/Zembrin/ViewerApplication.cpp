@@ -1,0 +1,261 @@
+#include "ViewerApplication.h"
+
+#include "Zembrin.h"
+
+#include <Kelvo/Paths.h>
+
+#include <iostream>
+#include <map>
+
+namespace
+{
+   const int KORIMO_SKELETON = 1;
+   const int RAMSIS_SKELETON = 0;
+
+   /// A percentage as the relative change the scalers take (120 gives 0.2).
+   float RelativeChange(float percentage)
+   {
+      return percentage / 100.0f - 1.0f;
+   }
+}
+
+ViewerApplication::ViewerApplication()
+   : mInput(new Zembrin)
+   , mResult(new Zembrin)
+   , mResultShown(true)
+   , mDisplayMode(DISPLAY_UNCHOSEN)
+   , mBoneBasis(false)
+{
+}
+
+ViewerApplication::~ViewerApplication() = default;
+
+osgViewer::GraphicsWindow* ViewerApplication::GetInputGraphicsWindow()
+{
+   return mInput->GetGraphicsWindow();
+}
+
+osgViewer::GraphicsWindow* ViewerApplication::GetResultGraphicsWindow()
+{
+   return mResult->GetGraphicsWindow();
+}
+
+void ViewerApplication::ReportError(Zembrin* controller)
+{
+   emit ErrorOccured(QString::fromStdString(controller->GetError()->GetErrorMessage()));
+}
+
+void ViewerApplication::OnLoadCharFile(const QString& filename, bool convert)
+{
+   if (!mInput.valid())
+   {
+      return;
+   }
+   const bool loaded = LoadInput(filename, convert);
+   mResult->SetVisible(false);
+   mResultShown = false;
+   if (!loaded)
+   {
+      ReportError(mInput.get());
+      emit EnableSpecialPoints(false);
+      return;
+   }
+   if (convert && mInput->GetSkeletonType() != KORIMO_SKELETON)
+   {
+      ReportError(mInput.get());
+   }
+   ReportLoadedCharacter();
+   emit CharFileLoaded(filename);
+}
+
+bool ViewerApplication::LoadInput(const QString& filename, bool convert)
+{
+   if (mInput->LoadCharFile(filename, convert))
+   {
+      return true;
+   }
+   if (mInput->GetError()->GetType() != Kelvo::Error::PYTHON_PATH_ERROR)
+   {
+      return false;
+   }
+   // The window asks the user and stores the answer before the emit returns.
+   emit PythonEXENotFound();
+   return mInput->LoadCharFile(filename, convert);
+}
+
+void ViewerApplication::ReportLoadedCharacter()
+{
+   Ostrel::BoneGroupMap& bones = mInput->GetBoneGroupMap();
+   if (!bones.empty())
+   {
+      emit NewBoneEntry(bones);
+   }
+   QString height = QString::number(mInput->GetAvatarHeight(), 'g', 6);
+   emit SetAvatarHeight(height);
+   QString weight = QString::number(mInput->GetAvatarWeight(), 'g', 6);
+   emit SetAvatarWeight(weight);
+   emit EnableSpecialPoints(false);
+}
+
+void ViewerApplication::OnApplyModifications(ApplyOptions& options)
+{
+   std::cout << "Apply modifications on avatar... " << std::endl;
+   // Every Apply starts from the input's file; a result that cannot be
+   // reloaded must not be modified (it would be the previous, stale one).
+   if (!mResult->LoadCharFile(QString::fromStdString(mInput->GetCurrentFile()), false))
+   {
+      ReportError(mResult.get());
+      return;
+   }
+   mResultShown = true;
+   mResult->SetVisible(true);
+   ShowInputDisplayModeInResult();
+
+   if (options.convert)
+   {
+      std::cout << "Convert avatar... " << std::endl;
+      RetargetResult();
+   }
+   if (options.height > 0.0f)
+   {
+      std::cout << "Set avatar height ..." << std::endl;
+      mResult->SetAvatarHeight(options.height);
+   }
+   if (options.totalVolume > 0.0f)
+   {
+      std::cout << "Scale total body ..." << std::endl;
+      mResult->SetAvatarTotalVolume(RelativeChange(options.totalVolume));
+   }
+   if (options.torsoVolume > 0.0f)
+   {
+      std::cout << "Scale torso ..." << std::endl;
+      mResult->SetAvatarTorsoVolume(RelativeChange(options.torsoVolume), options.direction, options.torsoRegion);
+   }
+   if (!options.boneLengths.empty())
+   {
+      std::cout << "Cut bones ..." << std::endl;
+      mResult->CutBones(options.boneLengths);
+   }
+   std::cout << "Set special points fix... " << std::endl;
+   SpecialPointVector points;
+   BuildSpecialPointVector(points);
+   emit EnableSpecialPoints(true);
+   emit LoadSpecialPoints(points);
+   mResult->SetAvatarWeight(options.weight);
+}
+
+void ViewerApplication::ShowInputDisplayModeInResult()
+{
+   // Showing the result made it shaded and removed its bone axes.
+   switch (mDisplayMode)
+   {
+   case DISPLAY_WIREFRAME:
+      mResult->SetWireframe();
+      break;
+   case DISPLAY_SHADED_WIREFRAME:
+      mResult->SetShadedWireframe();
+      break;
+   case DISPLAY_SHADED:
+   case DISPLAY_UNCHOSEN:
+      break;
+   }
+   if (mBoneBasis)
+   {
+      mResult->SetBoneBasisDisplay(true);
+   }
+}
+
+void ViewerApplication::RetargetResult()
+{
+   if (mInput->GetSkeletonType() != RAMSIS_SKELETON)
+   {
+      emit ErrorOccured("Only a RAMSIS skeleton can be retargeted to a KORIMO skeleton.");
+   }
+   else if (mResult->RetargetSkeleton())
+   {
+      emit NewBoneEntry(mResult->GetBoneGroupMap());
+   }
+   else
+   {
+      ReportError(mResult.get());
+   }
+}
+
+void ViewerApplication::BuildSpecialPointVector(SpecialPointVector& points)
+{
+   if (!mResult.valid())
+   {
+      return;
+   }
+   points.clear();
+   std::map<std::string, osg::Vec3f> byName;
+   mResult->CollectSpecialPoints(byName);
+   for (const auto& point : byName)
+   {
+      points.push_back({point.first, point.second, true});
+   }
+}
+
+void ViewerApplication::OnSaveCharFile(const QString& filename)
+{
+   // Only a result made from the character now loaded may be saved.
+   if (!mResultShown || !mResult->HasModel())
+   {
+      emit ErrorOccured("The result model is not available in order to be saved.");
+      return;
+   }
+   if (!mResult->SaveModel(filename.toStdString()))
+   {
+      ReportError(mResult.get());
+   }
+}
+
+void ViewerApplication::OnSetShaded()
+{
+   ShowInViews(DISPLAY_SHADED, &Zembrin::SetShaded);
+}
+
+void ViewerApplication::OnSetWireframe()
+{
+   ShowInViews(DISPLAY_WIREFRAME, &Zembrin::SetWireframe);
+}
+
+void ViewerApplication::OnSetShadedWireframe()
+{
+   ShowInViews(DISPLAY_SHADED_WIREFRAME, &Zembrin::SetShadedWireframe);
+}
+
+void ViewerApplication::ShowInViews(DisplayMode mode, void (Zembrin::*show)())
+{
+   mDisplayMode = mode;
+   (mInput.get()->*show)();
+   if (mResultShown)
+   {
+      (mResult.get()->*show)();
+   }
+}
+
+void ViewerApplication::OnSetBoneBasisDisplay(bool shouldDisplay)
+{
+   mBoneBasis = shouldDisplay;
+   mInput->SetBoneBasisDisplay(shouldDisplay);
+   if (mResultShown)
+   {
+      mResult->SetBoneBasisDisplay(shouldDisplay);
+   }
+}
+
+void ViewerApplication::OnSetPytonExePath(QString& path)
+{
+   Kelvo::SetPythonEXEPath(path.toStdString());
+}
+
+void ViewerApplication::OnUpdateSpecialPoint(SpecialPointEnvelope& spItem)
+{
+   mResult->SetPOIPosition(spItem.name, spItem.position);
+}
+
+void ViewerApplication::OnSpecialPointVisibilityChanged(SpecialPointEnvelope& spItem)
+{
+   mResult->SetSpecialPointVisible(spItem.name, spItem.visible);
+}

@@ -1,0 +1,89 @@
+#ifndef VIEWERAPPLICATION_H
+#define VIEWERAPPLICATION_H
+
+#include "ApplyOptions.h"
+#include "SpecialPointEnvelope.h"
+
+#include <Ostrel/BoneTag.h>
+
+#include <dtCore/refptr.h>
+
+#include <osg/Referenced>
+
+#include <QObject>
+#include <QString>
+
+class Zembrin;
+
+namespace osgViewer
+{
+   class GraphicsWindow;
+}
+
+/// What the main window talks to: the input controller shows the character as
+/// loaded, the result controller the same character after Apply. Every Apply
+/// starts again from the input's file, so modifications never accumulate.
+class ViewerApplication : public QObject, public osg::Referenced
+{
+   Q_OBJECT
+
+public:
+   ViewerApplication();
+
+   osgViewer::GraphicsWindow* GetInputGraphicsWindow();
+   osgViewer::GraphicsWindow* GetResultGraphicsWindow();
+   /// The result character's special points in name order, all visible.
+   void BuildSpecialPointVector(SpecialPointVector& points);
+
+signals:
+   void ErrorOccured(const QString& msg);
+   void PythonEXENotFound();
+   void NewBoneEntry(Ostrel::BoneGroupMap& boneMap);
+   void EnableSpecialPoints(bool enable);
+   void LoadSpecialPoints(SpecialPointVector& specialPoints);
+   void SetAvatarHeight(QString& height);
+   void SetAvatarWeight(QString& weight);
+   /// A load that succeeded; failures are reported through ErrorOccured.
+   void CharFileLoaded(const QString& filename);
+
+public slots:
+   void OnLoadCharFile(const QString& filename, bool convert);
+   void OnSaveCharFile(const QString& filename);
+   void OnApplyModifications(ApplyOptions& applyOptions);
+   void OnSetShaded();
+   void OnSetWireframe();
+   void OnSetShadedWireframe();
+   void OnSetBoneBasisDisplay(bool shouldDisplay);
+   void OnSetPytonExePath(QString& path);
+   void OnUpdateSpecialPoint(SpecialPointEnvelope& spItem);
+   void OnSpecialPointVisibilityChanged(SpecialPointEnvelope& spItem);
+
+protected:
+   virtual ~ViewerApplication();
+
+private:
+   bool LoadInput(const QString& filename, bool convert);
+   void ReportLoadedCharacter();
+   void ShowInputDisplayModeInResult();
+   void RetargetResult();
+   void ReportError(Zembrin* controller);
+
+   /// The display mode the user chose last; Apply gives it to the result.
+   enum DisplayMode
+   {
+      DISPLAY_UNCHOSEN,
+      DISPLAY_SHADED,
+      DISPLAY_WIREFRAME,
+      DISPLAY_SHADED_WIREFRAME
+   };
+
+   void ShowInViews(DisplayMode mode, void (Zembrin::*show)());
+
+   dtCore::RefPtr<Zembrin> mInput;
+   dtCore::RefPtr<Zembrin> mResult;
+   bool mResultShown;
+   DisplayMode mDisplayMode;
+   bool mBoneBasis;
+};
+
+#endif

@@ -1,0 +1,325 @@
+#include "Zembrin.h"
+
+#include "AvatarRenderer.h"
+
+#include <Kelvo/CommandRunner.h>
+#include <Kelvo/Paths.h>
+#include <Kelvo/StringUtils.h>
+#include <Morvex/IntelligentAvatar.h>
+#include <Morvex/SpecialPoint.h>
+#include <Ostrel/EXPParser.h>
+#include <Ostrel/SkeletonValidator.h>
+
+#include <dtAnim/cal3dmodelwrapper.h>
+#include <dtUtil/fileutils.h>
+#include <dtUtil/log.h>
+
+#include <cal3d/model.h>
+#include <cal3d/skeleton.h>
+
+namespace
+{
+   const char* const CONVERTED_CHARACTER = "RamsisAvatar.xml";
+   // RunCommandLine's answer for a program that could not be started.
+   const int NOT_STARTED = 127;
+}
+
+Zembrin::Zembrin()
+   : mRenderer(new AvatarRenderer)
+   , mAvatar(new Morvex::IntelligentAvatar)
+   , mValidator(Ostrel::SkeletonValidator::GetInstance())
+   , mError(new Kelvo::Error)
+   , mCurrentFile()
+{
+}
+
+Zembrin::~Zembrin()
+{
+   mError = nullptr;
+   mAvatar = nullptr;
+   mRenderer = nullptr;
+}
+
+bool Zembrin::Fail(const std::string& message)
+{
+   mError->SetType(Kelvo::Error::GENERAL_ERROR, message);
+   return false;
+}
+
+bool Zembrin::LoadCharFile(const QString& filename, bool convert)
+{
+   const std::string path = filename.toStdString();
+   const std::string::size_type dot = path.find_last_of('.');
+   if (dot == std::string::npos)
+   {
+      dtUtil::Log::GetInstance().LogMessage("Zembrin::LoadCharFile", 73, "Invalid File", dtUtil::Log::LOG_ERROR);
+   }
+   // Case-sensitive on purpose: the converter and the savers write lower case.
+   const std::string extension = dot == std::string::npos ? path : path.substr(dot + 1);
+   if (extension == "xml")
+   {
+      return LoadCharacterXML(path);
+   }
+   if (extension != "exp")
+   {
+      return Fail("Not a character file: " + path + "\nOnly character XML files (.xml) and RAMSIS exports (.exp) can be opened.");
+   }
+
+   Ostrel::EXPParser::GetInstance()->LoadMassData(path);
+   if (!ConvertHSToCAL3D(filename))
+   {
+      return false;
+   }
+   const std::string converted = Kelvo::GetConvertedAvatarPath() + CONVERTED_CHARACTER;
+   if (!LoadCharacterXML(converted))
+   {
+      return false;
+   }
+   if (convert)
+   {
+      // A failed retargeting stays recorded; the RAMSIS character is kept.
+      RetargetSkeleton();
+      if (!SaveModel(converted) || !LoadCharacterXML(converted))
+      {
+         return false;
+      }
+   }
+   // A failed seamless fix stays recorded; the character is usable without it.
+   VertexBlending();
+   return true;
+}
+
+bool Zembrin::LoadCharacterXML(const std::string& path)
+{
+   dtAnim::Cal3DModelWrapper* model = mRenderer->LoadCharFile(QString::fromStdString(path));
+   mCurrentFile = path;
+   if (model == nullptr)
+   {
+      return Fail("The character file could not be loaded: " + path + "\nSee the log for the reason.");
+   }
+   if (SetModel(model))
+   {
+      return true;
+   }
+   const std::string& bone = mValidator->GetUnmatchedBone();
+   if (bone.empty())
+   {
+      return Fail("The skeleton of " + path + " could not be classified: the skeleton descriptions could not be read.");
+   }
+   return Fail("The skeleton of " + path +
+               " matches neither the RAMSIS nor the KORIMO skeleton description. First bone not matched: " + bone);
+}
+
+bool Zembrin::SetModel(dtAnim::Cal3DModelWrapper* model)
+{
+   if (model == nullptr || !mValidator->ValidateSkeletonModel(model->GetCalModel()->getSkeleton()->getCoreSkeleton()))
+   {
+      return false;
+   }
+   UpdateModelLabel();
+   mAvatar->SetModel(model);
+   mAvatar->DoColor();
+   return true;
+}
+
+void Zembrin::UpdateModelLabel()
+{
+   switch (mValidator->GetSkeletonType())
+   {
+   case 0:
+      mRenderer->SetModelLabel("RAMSIS Model");
+      break;
+   case 1:
+      mRenderer->SetModelLabel("KORIMO Model");
+      break;
+   default:
+      mRenderer->SetModelLabel("Unknown Input Model");
+      break;
+   }
+}
+
+bool Zembrin::RetargetSkeleton()
+{
+   const bool converted = mAvatar->RetargetSkeleton();
+   // The validator must describe the skeleton the facade now holds.
+   dtAnim::Cal3DModelWrapper* model = mAvatar->GetModel();
+   if (model != nullptr)
+   {
+      mValidator->ValidateSkeletonModel(model->GetCalModel()->getSkeleton()->getCoreSkeleton());
+   }
+   if (!converted)
+   {
+      return Fail("An error occurred during the conversion process.");
+   }
+   mRenderer->ResetAttachments();
+   mRenderer->SetModelLabel("KORIMO Model");
+   return true;
+}
+
+bool Zembrin::VertexBlending()
+{
+   if (!mAvatar->VertexBlending())
+   {
+      return Fail("An error occurred during seemless fix process.");
+   }
+   return true;
+}
+
+bool Zembrin::ConvertHSToCAL3D(const QString& expFile)
+{
+   const std::string directory = Kelvo::GetConvertedAvatarPath();
+   if (!dtUtil::FileUtils::GetInstance().DirExists(directory))
+   {
+      dtUtil::Log::GetInstance().LogMessage("Zembrin::ConvertHSToCAL3D", 231, "Creating temp folder " + directory,
+                                            dtUtil::Log::LOG_INFO);
+      // A folder that cannot be made makes the converter fail, which is reported.
+      dtUtil::FileUtils::GetInstance().MakeDirectory(directory);
+   }
+
+   std::string python;
+   if (!Kelvo::GetPythonEXEPath(python))
+   {
+      dtUtil::Log::GetInstance().LogMessage("Zembrin::ConvertHSToCAL3D", 244, "Python.exe path could not be found.",
+                                            dtUtil::Log::LOG_ERROR);
+      mError->SetType(Kelvo::Error::PYTHON_PATH_ERROR, "");
+      return false;
+   }
+
+   const int status = Kelvo::RunCommandLine(BuildConverterCommandLine(expFile.toStdString(), python));
+   if (status == NOT_STARTED)
+   {
+      return Fail("An error has occured during exp-cal3d convertion.\nThe converter could not be started: " +
+                  Kelvo::GetTrandlePath());
+   }
+   if (status != 0)
+   {
+      return Fail("An error has occured during exp-cal3d convertion.\nThe converter ended with status " +
+                  std::to_string(status) + "; its messages are on the console.");
+   }
+   return true;
+}
+
+std::string Zembrin::BuildConverterCommandLine(const std::string& expFile, const std::string& python) const
+{
+   const std::string directory = Kelvo::GetConvertedAvatarPath();
+   const std::string commandLine = Kelvo::BuildCommandLine(
+      {Kelvo::GetTrandlePath(), expFile, directory + "Skeleton.xsf", directory, Kelvo::GetPythonScriptPath(), python,
+       Kelvo::GetHSBonesDescriptionPath(), Kelvo::GetHSFacesDataPath()});
+   // Separators are doubled in the form the converter's command line expects.
+   return Kelvo::ReplaceCharInString(Kelvo::ReplaceCharInString(commandLine, '\\', "\\\\"), '/', "\\\\");
+}
+
+bool Zembrin::SaveModel(const std::string& path)
+{
+   if (!mAvatar->SaveModel(path))
+   {
+      // The saver logs what exactly failed.
+      return Fail("The character could not be saved to " + path + ".\nThe log file " +
+                  dtUtil::Log::GetInstance().GetLogFile() + " tells why.");
+   }
+   return true;
+}
+
+bool Zembrin::HasModel() const
+{
+   return mAvatar->GetModel() != nullptr;
+}
+
+float Zembrin::GetAvatarHeight()
+{
+   return mAvatar->GetAvatarHeight();
+}
+
+float Zembrin::GetAvatarWeight()
+{
+   return mAvatar->GetAvatarWeight();
+}
+
+void Zembrin::SetAvatarHeight(float height)
+{
+   mAvatar->SetAvatarHeight(height);
+}
+
+void Zembrin::SetAvatarWeight(float weight)
+{
+   mAvatar->SetAvatarWeight(weight);
+}
+
+void Zembrin::SetAvatarTotalVolume(float volume)
+{
+   mAvatar->SetAvatarTotalVolume(volume);
+}
+
+void Zembrin::SetAvatarTorsoVolume(float volume, Ostrel::ScaleDirection direction, Ostrel::TORSO_REGION region)
+{
+   mAvatar->SetAvatarTorsoVolume(volume, direction, region);
+}
+
+void Zembrin::CutBones(std::map<std::string, float>& lengths)
+{
+   mAvatar->CutBones(lengths);
+   mRenderer->ResetAttachments();
+}
+
+void Zembrin::SetPOIPosition(const std::string& name, const osg::Vec3f& position)
+{
+   mAvatar->SetPOIPosition(name, position);
+   mRenderer->MoveMarker(name, position);
+}
+
+void Zembrin::SetSpecialPointVisible(const std::string& name, bool visible)
+{
+   mRenderer->SetMarkerVisible(name, visible);
+}
+
+void Zembrin::CollectSpecialPoints(std::map<std::string, osg::Vec3f>& points)
+{
+   for (auto& entry : mAvatar->GetPOIMap())
+   {
+      const std::string& name = entry.second->GetName();
+      const osg::Vec3f& position = entry.second->GetPosition();
+      points.emplace(name, position);
+      mRenderer->MoveMarker(name, position);
+   }
+}
+
+void Zembrin::SetShaded()
+{
+   mRenderer->SetShaded();
+}
+
+void Zembrin::SetWireframe()
+{
+   mRenderer->SetWireframe();
+}
+
+void Zembrin::SetShadedWireframe()
+{
+   mRenderer->SetShadedWireframe();
+}
+
+void Zembrin::SetBoneBasisDisplay(bool show)
+{
+   mRenderer->ShowBoneBasis(show);
+   mRenderer->SetPointAxesEnabled(show);
+}
+
+void Zembrin::SetVisible(bool visible)
+{
+   mRenderer->SetCharacterVisible(visible);
+}
+
+osgViewer::GraphicsWindow* Zembrin::GetGraphicsWindow()
+{
+   return mRenderer->GetWindow()->GetOsgViewerGraphicsWindow();
+}
+
+int Zembrin::GetSkeletonType() const
+{
+   return mValidator->GetSkeletonType();
+}
+
+Ostrel::BoneGroupMap& Zembrin::GetBoneGroupMap()
+{
+   return mValidator->GetBoneGroupMap();
+}

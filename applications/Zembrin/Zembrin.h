@@ -1,0 +1,103 @@
+#ifndef ZEMBRIN_H
+#define ZEMBRIN_H
+
+#include <Kelvo/Error.h>
+#include <Ostrel/BoneTag.h>
+#include <Ostrel/ScaleDirection.h>
+#include <Ostrel/TORSO_REGION.h>
+
+#include <dtCore/refptr.h>
+
+#include <osg/Referenced>
+#include <osg/Vec3f>
+
+#include <QString>
+
+#include <map>
+#include <string>
+
+class AvatarRenderer;
+
+namespace dtAnim
+{
+   class Cal3DModelWrapper;
+}
+
+namespace Morvex
+{
+   class IntelligentAvatar;
+}
+
+namespace Ostrel
+{
+   class SkeletonValidator;
+}
+
+namespace osgViewer
+{
+   class GraphicsWindow;
+}
+
+/// Controller of one character: loads a character XML or converts and loads a
+/// RAMSIS export, classifies its skeleton, and forwards modifications to the
+/// avatar facade and display requests to its renderer. Failures are recorded
+/// in the error record; operations answer success as a bool.
+class Zembrin : public osg::Referenced
+{
+public:
+   Zembrin();
+
+   bool LoadCharFile(const QString& filename, bool convert);
+   bool ConvertHSToCAL3D(const QString& expFile);
+   bool SetModel(dtAnim::Cal3DModelWrapper* model);
+   void UpdateModelLabel();
+   bool RetargetSkeleton();
+   bool VertexBlending();
+   /// False, with the reason recorded, when anything could not be written.
+   bool SaveModel(const std::string& path);
+   /// True once a character with a recognised skeleton is held.
+   bool HasModel() const;
+
+   float GetAvatarHeight();
+   float GetAvatarWeight();
+   void SetAvatarHeight(float height);
+   void SetAvatarWeight(float weight);
+   void SetAvatarTotalVolume(float volume);
+   void SetAvatarTorsoVolume(float volume, Ostrel::ScaleDirection direction, Ostrel::TORSO_REGION region);
+   void CutBones(std::map<std::string, float>& lengths);
+
+   void SetPOIPosition(const std::string& name, const osg::Vec3f& position);
+   void SetSpecialPointVisible(const std::string& name, bool visible);
+   /// Special points by name (the first of a name wins); moves their markers.
+   void CollectSpecialPoints(std::map<std::string, osg::Vec3f>& points);
+
+   void SetShaded();
+   void SetWireframe();
+   void SetShadedWireframe();
+   void SetBoneBasisDisplay(bool show);
+   void SetVisible(bool visible);
+
+   osgViewer::GraphicsWindow* GetGraphicsWindow();
+   int GetSkeletonType() const;
+   Ostrel::BoneGroupMap& GetBoneGroupMap();
+   Kelvo::Error* GetError() { return mError.get(); }
+   const std::string& GetCurrentFile() const { return mCurrentFile; }
+
+protected:
+   virtual ~Zembrin();
+
+private:
+   /// Shows the character file and hands it to the facade when its skeleton
+   /// is recognised.
+   bool LoadCharacterXML(const std::string& path);
+   bool Fail(const std::string& message);
+   std::string BuildConverterCommandLine(const std::string& expFile, const std::string& python) const;
+
+   dtCore::RefPtr<AvatarRenderer> mRenderer;
+   dtCore::RefPtr<Morvex::IntelligentAvatar> mAvatar;
+   Ostrel::SkeletonValidator* mValidator;
+   dtCore::RefPtr<Kelvo::Error> mError;
+   std::string mCurrentFile;
+};
+
+#endif

@@ -1,0 +1,415 @@
+// The whole editor as main() builds it, driven through its menus, tool bar,
+// panels and dialogs. Needs an X display with OpenGL (run under xvfb-run).
+
+#include "DialogResponder.h"
+#include "MainWindow.h"
+#include "TestFiles.h"
+#include "ViewerApplication.h"
+
+#include <Kelvo/Paths.h>
+#include <Ostrel/SkeletonValidator.h>
+
+#include <dtAnim/cal3ddatabase.h>
+#include <dtCore/system.h>
+#include <dtQt/deltastepper.h>
+#include <dtQt/qtguiwindowsystemwrapper.h>
+
+#include <cal3d/corebone.h>
+#include <cal3d/coremodel.h>
+#include <cal3d/coreskeleton.h>
+#include <cal3d/model.h>
+#include <cal3d/skeleton.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QOpenGLWidget>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace
+{
+   QApplication& GuiApplication()
+   {
+      static int argc = 1;
+      static char name[] = "ZembrinEditorTests";
+      static char* argv[] = {name, nullptr};
+      static QApplication* application = nullptr;
+      if (application == nullptr)
+      {
+         Kelvo::SetGlobalPaths();
+         application = new QApplication(argc, argv);
+         dtQt::QtGuiWindowSystemWrapper::EnableQtGUIWrapper();
+         dtCore::System::GetInstance().Start();
+      }
+      return *application;
+   }
+
+   /// Lets the event loop run (frames are drawn by the stepper) for a while.
+   void Wait(int milliseconds)
+   {
+      QElapsedTimer timer;
+      timer.start();
+      while (timer.elapsed() < milliseconds)
+      {
+         QApplication::processEvents(QEventLoop::AllEvents, 20);
+      }
+   }
+
+   std::string ScreenshotPath(const std::string& name)
+   {
+      const std::filesystem::path folder = std::filesystem::path(ZEMBRIN_STAGE_DIR).parent_path() / "screenshots";
+      std::filesystem::create_directories(folder);
+      return (folder / name).string();
+   }
+
+   /// Share of the picture, below the label, that differs from the background
+   /// (the colour of the bottom left corner).
+   double FigureShare(const QImage& picture)
+   {
+      const QColor background = picture.pixelColor(2, picture.height() - 3);
+      long figure = 0;
+      long total = 0;
+      for (int y = picture.height() / 8; y < picture.height(); ++y)
+      {
+         for (int x = 0; x < picture.width(); ++x)
+         {
+            const QColor colour = picture.pixelColor(x, y);
+            const int difference = std::abs(colour.red() - background.red()) +
+                                   std::abs(colour.green() - background.green()) +
+                                   std::abs(colour.blue() - background.blue());
+            figure += difference > 60 ? 1 : 0;
+            ++total;
+         }
+      }
+      return double(figure) / double(total);
+   }
+
+   /// Makes the application before any member of a test needs it.
+   struct WithGuiApplication
+   {
+      WithGuiApplication() { GuiApplication(); }
+   };
+
+   /// The editor as main() builds it.
+   class EditorTest : public ::testing::Test, private WithGuiApplication
+   {
+   protected:
+      EditorTest()
+      {
+         mWindow.reset(new MainWindow);
+         mWindow->resize(1200, 800);
+         mViewer = new ViewerApplication;
+         mWindow->SetAvatarViewerApp(mViewer.get());
+         mWindow->show();
+         mStepper.Start();
+         Wait(300);
+      }
+
+      ~EditorTest() override
+      {
+         mStepper.Stop();
+         mWindow.reset();
+         mViewer = nullptr;
+      }
+
+      QAction* Action(const QString& text) const
+      {
+         for (QAction* action : mWindow->findChildren<QAction*>())
+         {
+            if (action->text() == text)
+            {
+               return action;
+            }
+         }
+         ADD_FAILURE() << "no action " << text.toStdString();
+         return nullptr;
+      }
+
+      template <class T>
+      T* Labelled(const QString& text) const
+      {
+         for (T* control : mWindow->findChildren<T*>())
+         {
+            if (control->text() == text)
+            {
+               return control;
+            }
+         }
+         ADD_FAILURE() << text.toStdString();
+         return nullptr;
+      }
+
+      QOpenGLWidget* View(int index) const
+      {
+         return qobject_cast<QOpenGLWidget*>(mWindow->findChild<QSplitter*>()->widget(index));
+      }
+
+      void Open(const std::string& path, bool convert = true)
+      {
+         mResponder.QueueFile(QString::fromStdString(path));
+         mResponder.SetAnswerYes(convert);
+         Action("Open")->trigger();
+      }
+
+      void SaveAs(const std::string& path)
+      {
+         mResponder.QueueFile(QString::fromStdString(path));
+         Action("Save")->trigger();
+      }
+
+      void Screenshot(const std::string& name)
+      {
+         Wait(600);
+         mWindow->grab().save(QString::fromStdString(ScreenshotPath(name)));
+      }
+
+      std::unique_ptr<MainWindow> mWindow;
+      dtCore::RefPtr<ViewerApplication> mViewer;
+      dtQt::DeltaStepper mStepper;
+      ZembrinTest::DialogResponder mResponder;
+   };
+
+   std::vector<std::string> SampleExports()
+   {
+      std::vector<std::string> exports;
+      const std::filesystem::path folder = std::filesystem::path(ZEMBRIN_STAGE_DIR) / "zembrin_data" / "ramsis_exp";
+      if (std::filesystem::is_directory(folder))
+      {
+         for (const auto& entry : std::filesystem::directory_iterator(folder))
+         {
+            if (entry.path().extension() == ".exp")
+            {
+               exports.push_back(entry.path().string());
+            }
+         }
+      }
+      std::sort(exports.begin(), exports.end());
+      return exports;
+   }
+}
+
+TEST_F(EditorTest, WindowShowsToolsPanelsAndBothViews)
+{
+   const QList<QAction*> tools = mWindow->findChild<QToolBar*>("mainToolBar")->actions();
+   const QStringList expected = {"Open", "Bone Orientation", "", "Wireframe", "Shaded", "Shaded Wireframe", "",
+                                 "Apply", "Save"};
+   ASSERT_EQ(tools.size(), expected.size());
+   for (int i = 0; i < tools.size(); ++i)
+   {
+      EXPECT_EQ(tools[i]->isSeparator() ? QString() : tools[i]->text(), expected[i]) << i;
+   }
+   QMenu* edit = mWindow->findChild<QMenu*>("menuEdit");
+   ASSERT_NE(edit, nullptr);
+   EXPECT_EQ(edit->actions().size(), 2);
+   EXPECT_TRUE(edit->actions()[0]->isSeparator() && edit->actions()[1]->isSeparator());
+   EXPECT_EQ(mWindow->windowTitle(), "Zembrin");
+   EXPECT_FALSE(mWindow->windowIcon().isNull());
+   ASSERT_NE(View(0), nullptr);
+   ASSERT_NE(View(1), nullptr);
+   EXPECT_LT(View(0)->mapTo(mWindow.get(), QPoint()).x(), View(1)->mapTo(mWindow.get(), QPoint()).x());
+}
+
+TEST_F(EditorTest, LoadsThatLoadNothingAreReportedWithTheirReason)
+{
+   ZembrinTest::TempDir folder;
+   ZembrinTest::WriteText(folder.File("notes.txt"), "not a character");
+   ZembrinTest::WriteText(folder.File("broken.xml"), "<character><skeleton fileName=");
+   const struct
+   {
+      std::string file;
+      const char* reason;
+   } cases[] = {{folder.File("notes.txt"), "Only character XML files"},
+                {folder.File("broken.xml"), "could not be loaded"}};
+   for (const auto& load : cases)
+   {
+      SCOPED_TRACE(load.file);
+      mResponder.Warnings().clear();
+      mWindow->statusBar()->clearMessage();
+      Open(load.file);
+      ASSERT_EQ(mResponder.Warnings().size(), 1);
+      EXPECT_TRUE(mResponder.Warnings()[0].contains(load.reason)) << mResponder.Warnings()[0].toStdString();
+      EXPECT_NE(mWindow->statusBar()->currentMessage(), "File loaded");
+   }
+}
+
+TEST_F(EditorTest, UnknownSkeletonNamesTheFirstUnmatchedBone)
+{
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
+   ZembrinTest::TempDir folder;
+   Open(ZembrinTest::WriteFixtureCharacter("cally", folder.Path()));
+   ASSERT_EQ(mResponder.Warnings().size(), 1);
+   EXPECT_TRUE(std::regex_search(mResponder.Warnings()[0].toStdString(), std::regex("First bone not matched: \\w+")))
+      << mResponder.Warnings()[0].toStdString();
+   EXPECT_NE(mWindow->statusBar()->currentMessage(), "File loaded");
+}
+
+TEST_F(EditorTest, SavingBeforeApplyIsRefused)
+{
+   ZembrinTest::TempDir folder;
+   SaveAs(folder.File("result.xml"));
+   ASSERT_EQ(mResponder.Warnings().size(), 1);
+   EXPECT_EQ(mResponder.Warnings()[0], "The result model is not available in order to be saved.");
+   EXPECT_FALSE(std::filesystem::exists(folder.File("result.xml")));
+}
+
+namespace
+{
+   /// The adaptation of the whole-program scenario, made through the panels.
+   struct Adaptation
+   {
+      std::string cutBone;
+      float cutLength;
+      std::string movedPoint;
+      osg::Vec3f movedTo;
+   };
+
+   const float TARGET_HEIGHT = 1.85f;
+   const double TARGET_WEIGHT = 82.5;
+}
+
+class EditorScenarioTest : public EditorTest
+{
+protected:
+   Adaptation AdaptAndApply()
+   {
+      Labelled<QCheckBox>("Height (m)")->setChecked(true);
+      mWindow->findChild<QDoubleSpinBox*>("heightSpinBox")->setValue(TARGET_HEIGHT);
+      Labelled<QCheckBox>("Total Volume")->setChecked(true);
+      mWindow->findChild<QSlider*>("totalSlider")->setValue(110);
+      Labelled<QCheckBox>("Torso Volume")->setChecked(true);
+      mWindow->findChild<QSlider*>("torsoSlider")->setValue(120);
+      Labelled<QRadioButton>("Upper")->setChecked(true);
+      mWindow->findChild<QDoubleSpinBox*>("weightSpinBox")->setValue(TARGET_WEIGHT);
+
+      // Halve the last bone of the left leg (the toes).
+      Adaptation adaptation;
+      QStandardItemModel* bones = qobject_cast<QStandardItemModel*>(mWindow->findChild<QTreeView*>()->model());
+      const QList<QStandardItem*> legs = bones->findItems("LeftLeg");
+      EXPECT_EQ(legs.size(), 1);
+      if (legs.size() == 1 && legs[0]->rowCount() > 0)
+      {
+         QStandardItem* leg = legs[0];
+         QStandardItem* name = leg->child(leg->rowCount() - 1, 0);
+         QStandardItem* length = leg->child(leg->rowCount() - 1, 1);
+         adaptation.cutBone = name->text().toStdString();
+         adaptation.cutLength = length->text().toFloat() / 2.0f;
+         bones->setData(length->index(), double(adaptation.cutLength), Qt::EditRole);
+         bones->setData(name->index(), Qt::Checked, Qt::CheckStateRole);
+      }
+      Action("Apply")->trigger();
+
+      // Move the mouth 5 cm to the side.
+      QComboBox* points = mWindow->findChild<QComboBox*>();
+      points->setCurrentIndex(points->findText("Mouth"));
+      QDoubleSpinBox* x = mWindow->findChild<QDoubleSpinBox*>("xSpinBox");
+      adaptation.movedPoint = "Mouth";
+      x->setValue(x->value() + 0.05);
+      adaptation.movedTo = osg::Vec3f(float(x->value()), float(mWindow->findChild<QDoubleSpinBox*>("ySpinBox")->value()),
+                                      float(mWindow->findChild<QDoubleSpinBox*>("zSpinBox")->value()));
+      return adaptation;
+   }
+
+   void ExpectSavedAdaptation(const std::string& saved, const Adaptation& adaptation)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(saved);
+      ASSERT_TRUE(model.valid()) << saved;
+      CalCoreSkeleton* skeleton = model->GetCalModel()->getSkeleton()->getCoreSkeleton();
+      Ostrel::SkeletonValidator* validator = Ostrel::SkeletonValidator::GetInstance();
+      ASSERT_TRUE(validator->ValidateSkeletonModel(skeleton));
+      EXPECT_EQ(validator->GetSkeletonType(), 1) << "not a KORIMO skeleton";
+
+      const int bone = skeleton->getCoreBoneId(adaptation.cutBone);
+      if (bone >= 0)
+      {
+         EXPECT_NEAR(skeleton->getCoreBone(bone)->getTranslation().length(), adaptation.cutLength, 0.01)
+            << adaptation.cutBone;
+      }
+
+      const std::string extra = ZembrinTest::ReadText(saved.substr(0, saved.rfind('.')) + "_ZembrinInfo.xml");
+      EXPECT_NE(extra.find("<weight>82.5</weight>"), std::string::npos) << extra;
+      std::smatch height;
+      ASSERT_TRUE(std::regex_search(extra, height, std::regex("<height>([^<]+)</height>"))) << extra;
+      // The library sets the height on its bind-pose measure and saves the posed
+      // one; the two differ by a few centimetres on the samples.
+      EXPECT_NEAR(std::stof(height[1]), TARGET_HEIGHT, 0.04);
+      std::smatch position;
+      ASSERT_TRUE(std::regex_search(extra, position,
+                                    std::regex("name=\"" + adaptation.movedPoint + "\" .*posAbs=\"([^,]+),([^,]+),([^\"]+)\"")));
+      EXPECT_NEAR(std::stof(position[1]), adaptation.movedTo.x(), 0.006);
+      EXPECT_NEAR(std::stof(position[3]), adaptation.movedTo.z(), 0.02);
+   }
+};
+
+TEST_F(EditorScenarioTest, EachSampleExportIsConvertedAdaptedAndSaved)
+{
+   const std::vector<std::string> exports = SampleExports();
+   if (exports.empty())
+   {
+      GTEST_SKIP() << "No RAMSIS export in zembrin_data/ramsis_exp";
+   }
+   for (const std::string& exportPath : exports)
+   {
+      SCOPED_TRACE(exportPath);
+      const std::string stem = std::filesystem::path(exportPath).stem().string();
+      mResponder.Warnings().clear();
+
+      QElapsedTimer loading;
+      loading.start();
+      Open(exportPath, true);
+      std::cout << stem << ": load with conversion took " << loading.elapsed() << " ms" << std::endl;
+      ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+      EXPECT_EQ(mWindow->statusBar()->currentMessage(), "File loaded");
+      Screenshot(stem + "-loaded.png");
+      EXPECT_GT(FigureShare(View(0)->grabFramebuffer()), 0.005);
+
+      const Adaptation adaptation = AdaptAndApply();
+      ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+      Screenshot(stem + "-applied.png");
+      EXPECT_GT(FigureShare(View(0)->grabFramebuffer()), 0.005);
+      EXPECT_GT(FigureShare(View(1)->grabFramebuffer()), 0.005);
+
+      ZembrinTest::TempDir folder;
+      SaveAs(folder.File("adapted.xml"));
+      ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+      ExpectSavedAdaptation(folder.File("adapted.xml"), adaptation);
+   }
+}
+
+TEST_F(EditorScenarioTest, ApplyShowsTheDisplayModeChosenLast)
+{
+   const std::vector<std::string> exports = SampleExports();
+   if (exports.empty())
+   {
+      GTEST_SKIP() << "No RAMSIS export in zembrin_data/ramsis_exp";
+   }
+   Open(exports.front(), true);
+   Action("Apply")->trigger();
+   Wait(600);
+   const double shaded = FigureShare(View(1)->grabFramebuffer());
+
+   Action("Shaded")->trigger();
+   Action("Shaded")->trigger();
+   Action("Wireframe")->trigger();
+   Action("Apply")->trigger();
+   Screenshot("wireframe-after-apply.png");
+   const QImage wireframe = View(1)->grabFramebuffer();
+   EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   EXPECT_GT(FigureShare(wireframe), 0.001);
+   EXPECT_LT(FigureShare(wireframe), shaded * 0.9);
+}
