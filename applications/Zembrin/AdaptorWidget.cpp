@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QTreeView>
 
+#include <algorithm>
 #include <sstream>
 
 namespace
@@ -25,6 +26,12 @@ namespace
    const int CHECK_BOX_WIDTH = 85;
    // Heaviest people stay below this; the spin box's own default stops at 99.99.
    const double MAXIMUM_WEIGHT_KG = 300.0;
+
+   /// At least the usual width, wider where the font needs it for the whole text.
+   void SetCheckBoxWidth(QCheckBox* box)
+   {
+      box->setMinimumWidth(std::max(CHECK_BOX_WIDTH, box->sizeHint().width()));
+   }
 
    QDockWidget* CreateSection(const QString& title, QWidget* content)
    {
@@ -110,7 +117,7 @@ QWidget* AdaptorWidget::CreateBodySizeDock()
    QWidget* content = new QWidget;
    QGridLayout* grid = new QGridLayout(content);
 
-   mHeightBox->setFixedWidth(CHECK_BOX_WIDTH);
+   SetCheckBoxWidth(mHeightBox);
    mHeightSpinBox->setValue(0.0);
    mHeightSpinBox->setSingleStep(0.01);
    mHeightSpinBox->setMinimum(0.0);
@@ -119,8 +126,8 @@ QWidget* AdaptorWidget::CreateBodySizeDock()
    grid->addWidget(mHeightBox, 0, 0);
    grid->addWidget(mHeightSpinBox, 0, 1, 1, 2);
 
-   mTotalBox->setFixedWidth(CHECK_BOX_WIDTH);
-   mTorsoBox->setFixedWidth(CHECK_BOX_WIDTH);
+   SetCheckBoxWidth(mTotalBox);
+   SetCheckBoxWidth(mTorsoBox);
    grid->addWidget(mTotalBox, 1, 0);
    grid->addWidget(mTotalSpinBox, 1, 1);
    grid->addWidget(mTotalSlider, 1, 2);
@@ -193,9 +200,10 @@ QWidget* AdaptorWidget::CreateMiscellaneousDock()
 {
    QWidget* content = new QWidget;
    QGridLayout* grid = new QGridLayout(content);
-   mWeightBox->setFixedWidth(CHECK_BOX_WIDTH);
+   SetCheckBoxWidth(mWeightBox);
    mWeightSpinBox->setMaximum(MAXIMUM_WEIGHT_KG);
-   mWeightSpinBox->setMaximumWidth(50);
+   // Room for "300.00".
+   mWeightSpinBox->setMaximumWidth(70);
    grid->addWidget(mWeightBox, 1, 0);
    grid->addWidget(mWeightSpinBox, 1, 1, 1, 2);
 

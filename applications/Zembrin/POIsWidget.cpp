@@ -31,7 +31,8 @@ POIsWidget::POIsWidget(const QString& title, QWidget* parent)
    mZ->setObjectName("zSpinBox");
    setFeatures(QDockWidget::NoDockWidgetFeatures);
    setMinimumSize(200, 50);
-   setMaximumSize(300, 200);
+   // Tall enough for the coordinate spin boxes at their natural height.
+   setMaximumSize(300, 300);
 
    QGroupBox* group = new QGroupBox;
    QGridLayout* grid = new QGridLayout(group);

@@ -104,6 +104,8 @@ void ViewerApplication::OnApplyModifications(ApplyOptions& options)
    // reloaded must not be modified (it would be the previous, stale one).
    if (!mResult->LoadCharFile(QString::fromStdString(mInput->GetCurrentFile()), false))
    {
+      mResultShown = false;
+      mResult->SetVisible(false);
       ReportError(mResult.get());
       return;
    }

@@ -230,12 +230,14 @@ TEST_F(EditorTest, LoadsThatLoadNothingAreReportedWithTheirReason)
    ZembrinTest::TempDir folder;
    ZembrinTest::WriteText(folder.File("notes.txt"), "not a character");
    ZembrinTest::WriteText(folder.File("broken.xml"), "<character><skeleton fileName=");
+   ZembrinTest::WriteText(folder.File("broken.exp"), "no RAMSIS export\n");
    const struct
    {
       std::string file;
       const char* reason;
    } cases[] = {{folder.File("notes.txt"), "Only character XML files"},
-                {folder.File("broken.xml"), "could not be loaded"}};
+                {folder.File("broken.xml"), "could not be loaded"},
+                {folder.File("broken.exp"), "An error has occured during exp-cal3d convertion."}};
    for (const auto& load : cases)
    {
       SCOPED_TRACE(load.file);
@@ -266,6 +268,50 @@ TEST_F(EditorTest, SavingBeforeApplyIsRefused)
    ASSERT_EQ(mResponder.Warnings().size(), 1);
    EXPECT_EQ(mResponder.Warnings()[0], "The result model is not available in order to be saved.");
    EXPECT_FALSE(std::filesystem::exists(folder.File("result.xml")));
+}
+
+TEST(MainWindowTest, PythonRequestForwardsTheChosenProgramOrNothing)
+{
+   GuiApplication();
+   ZembrinTest::DialogResponder responder;
+   MainWindow window;
+   QStringList answers;
+   QObject::connect(&window, &MainWindow::SetPytonExePath, [&answers](QString& path) { answers.append(path); });
+   responder.QueueFile("/usr/bin/python3");
+   QMetaObject::invokeMethod(&window, "OnPathNotFound");
+   // Nothing queued: the dialog is cancelled, and the empty answer still goes out.
+   QMetaObject::invokeMethod(&window, "OnPathNotFound");
+   EXPECT_EQ(answers, QStringList({"/usr/bin/python3", ""}));
+   EXPECT_EQ(responder.Warnings().size(), 2);
+}
+
+TEST_F(EditorTest, FailedReloadsAndSavesAreReported)
+{
+   // A KORIMO character of its own, so that its file can be taken away.
+   ZembrinTest::TempDir folder;
+   const std::filesystem::path target =
+      std::filesystem::path(ZEMBRIN_STAGE_DIR) / "zembrin_data" / "retarget_model";
+   std::filesystem::copy(target, folder.Path(), std::filesystem::copy_options::recursive);
+   Open(folder.File("avatar.xml"));
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   Action("Apply")->trigger();
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+
+   ZembrinTest::WriteText(folder.File("occupied"), "a file where the save folder should be");
+   SaveAs(folder.File("occupied/result.xml"));
+   ASSERT_EQ(mResponder.Warnings().size(), 1);
+   EXPECT_TRUE(mResponder.Warnings()[0].contains("could not be saved")) << mResponder.Warnings()[0].toStdString();
+
+   // Apply starts from the input's file; without it, it stops after saying so
+   // and leaves nothing that could be saved as its result.
+   mResponder.Warnings().clear();
+   std::filesystem::remove(folder.File("avatar.xml"));
+   Action("Apply")->trigger();
+   ASSERT_EQ(mResponder.Warnings().size(), 1);
+   EXPECT_TRUE(mResponder.Warnings()[0].contains("could not be loaded")) << mResponder.Warnings()[0].toStdString();
+   SaveAs(folder.File("result.xml"));
+   ASSERT_EQ(mResponder.Warnings().size(), 2);
+   EXPECT_EQ(mResponder.Warnings()[1], "The result model is not available in order to be saved.");
 }
 
 namespace
