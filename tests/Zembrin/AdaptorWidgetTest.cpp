@@ -37,15 +37,7 @@ namespace
       template <class T>
       T* Labelled(const QString& text) const
       {
-         for (T* control : mPanel->findChildren<T*>())
-         {
-            if (control->text() == text)
-            {
-               return control;
-            }
-         }
-         ADD_FAILURE() << text.toStdString();
-         return nullptr;
+         return ZembrinTest::FindLabelled<T>(mPanel.get(), text);
       }
 
       QStandardItemModel* BoneModel() const

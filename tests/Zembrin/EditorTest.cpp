@@ -2,6 +2,7 @@
 // panels and dialogs. Needs an X display with OpenGL (run under xvfb-run).
 
 #include "DialogResponder.h"
+#include "QtTestApplication.h"
 #include "MainWindow.h"
 #include "TestFiles.h"
 #include "ViewerApplication.h"
@@ -128,31 +129,12 @@ namespace
          mViewer = nullptr;
       }
 
-      QAction* Action(const QString& text) const
-      {
-         for (QAction* action : mWindow->findChildren<QAction*>())
-         {
-            if (action->text() == text)
-            {
-               return action;
-            }
-         }
-         ADD_FAILURE() << "no action " << text.toStdString();
-         return nullptr;
-      }
+      QAction* Action(const QString& text) const { return ZembrinTest::FindLabelled<QAction>(mWindow.get(), text); }
 
       template <class T>
       T* Labelled(const QString& text) const
       {
-         for (T* control : mWindow->findChildren<T*>())
-         {
-            if (control->text() == text)
-            {
-               return control;
-            }
-         }
-         ADD_FAILURE() << text.toStdString();
-         return nullptr;
+         return ZembrinTest::FindLabelled<T>(mWindow.get(), text);
       }
 
       QOpenGLWidget* View(int index) const

@@ -34,17 +34,7 @@ namespace
       QDoubleSpinBox* Coordinate(const char* name) const { return mPanel->findChild<QDoubleSpinBox*>(name); }
       QComboBox* List() const { return mPanel->findChild<QComboBox*>(); }
 
-      QCheckBox* Box(const QString& text) const
-      {
-         for (QCheckBox* box : mPanel->findChildren<QCheckBox*>())
-         {
-            if (box->text() == text)
-            {
-               return box;
-            }
-         }
-         return nullptr;
-      }
+      QCheckBox* Box(const QString& text) const { return ZembrinTest::FindLabelled<QCheckBox>(mPanel.get(), text); }
 
       std::unique_ptr<POIsWidget> mPanel;
       SpecialPointVector mMoved;

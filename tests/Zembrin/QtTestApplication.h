@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include <gtest/gtest.h>
+
 namespace ZembrinTest
 {
    /// The one QApplication of a test program, created on first use. Widgets
@@ -19,6 +21,22 @@ namespace ZembrinTest
       static char* argv[] = {name, nullptr};
       static QApplication application(argc, argv);
       return application;
+   }
+
+   /// The control of type T under parent that shows text (a check box, radio
+   /// button or action); null, with a test failure, when there is none.
+   template <class T>
+   T* FindLabelled(const QObject* parent, const QString& text)
+   {
+      for (T* control : parent->findChildren<T*>())
+      {
+         if (control->text() == text)
+         {
+            return control;
+         }
+      }
+      ADD_FAILURE() << "nothing labelled " << text.toStdString();
+      return nullptr;
    }
 }
 
