@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QOpenGLWidget>
@@ -64,12 +66,9 @@ namespace
    /// Lets the event loop run (frames are drawn by the stepper) for a while.
    void Wait(int milliseconds)
    {
-      QElapsedTimer timer;
-      timer.start();
-      while (timer.elapsed() < milliseconds)
-      {
-         QApplication::processEvents(QEventLoop::AllEvents, 20);
-      }
+      QEventLoop loop;
+      QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+      loop.exec();
    }
 
    std::string ScreenshotPath(const std::string& name)
