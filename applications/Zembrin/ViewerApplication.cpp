@@ -99,6 +99,11 @@ void ViewerApplication::ReportLoadedCharacter()
 
 void ViewerApplication::OnApplyModifications(ApplyOptions& options)
 {
+   if (mInput->GetCurrentFile().empty())
+   {
+      emit ErrorOccured("No character is loaded: open one before applying modifications.");
+      return;
+   }
    std::cout << "Apply modifications on avatar... " << std::endl;
    // Every Apply starts from the input's file; a result that cannot be
    // reloaded must not be modified (it would be the previous, stale one).

@@ -242,12 +242,14 @@ TEST_F(EditorTest, UnknownSkeletonNamesTheFirstUnmatchedBone)
    EXPECT_NE(mWindow->statusBar()->currentMessage(), "File loaded");
 }
 
-TEST_F(EditorTest, SavingBeforeApplyIsRefused)
+TEST_F(EditorTest, ApplyAndSaveWithoutACharacterAreRefused)
 {
    ZembrinTest::TempDir folder;
+   Action("Apply")->trigger();
    SaveAs(folder.File("result.xml"));
-   ASSERT_EQ(mResponder.Warnings().size(), 1);
-   EXPECT_EQ(mResponder.Warnings()[0], "The result model is not available in order to be saved.");
+   ASSERT_EQ(mResponder.Warnings().size(), 2);
+   EXPECT_EQ(mResponder.Warnings()[0], "No character is loaded: open one before applying modifications.");
+   EXPECT_EQ(mResponder.Warnings()[1], "The result model is not available in order to be saved.");
    EXPECT_FALSE(std::filesystem::exists(folder.File("result.xml")));
 }
 
