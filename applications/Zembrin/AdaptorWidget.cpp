@@ -163,7 +163,8 @@ QWidget* AdaptorWidget::CreateBodySizeDock()
    QDockWidget* dock = CreateSection(tr("Body Size"), content);
    dock->setGeometry(200, 150, 219, 159);
    dock->setMinimumSize(200, 200);
-   dock->setMaximumSize(300, 250);
+   // Wide enough for the three region buttons beside their label.
+   dock->setMaximumSize(340, 250);
    return dock;
 }
 
