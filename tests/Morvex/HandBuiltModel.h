@@ -45,36 +45,36 @@ namespace ZembrinTest
       CalCoreSkeleton* skeleton = new CalCoreSkeleton;
       const CalQuaternion identity(0.0f, 0.0f, 0.0f, 1.0f);
       std::vector<CalVector> absolute;
-      for (const BoneSpec& spec : bones)
+      for (const BoneSpec& boneDescription : bones)
       {
-         CalCoreBone* bone = new CalCoreBone(spec.name);
-         bone->setParentId(spec.parent);
-         bone->setTranslation(spec.offset);
+         CalCoreBone* bone = new CalCoreBone(boneDescription.name);
+         bone->setParentId(boneDescription.parent);
+         bone->setTranslation(boneDescription.offset);
          bone->setRotation(identity);
          bone->setRotationBoneSpace(identity);
-         CalVector position = spec.offset;
-         if (spec.parent >= 0)
+         CalVector position = boneDescription.offset;
+         if (boneDescription.parent >= 0)
          {
-            position += absolute[spec.parent];
+            position += absolute[boneDescription.parent];
          }
          absolute.push_back(position);
          bone->setTranslationBoneSpace(CalVector(-position.x, -position.y, -position.z));
          bone->setCoreSkeleton(skeleton);
          const int id = skeleton->addCoreBone(bone);
-         if (spec.parent >= 0)
+         if (boneDescription.parent >= 0)
          {
-            skeleton->getCoreBone(spec.parent)->addChildId(id);
+            skeleton->getCoreBone(boneDescription.parent)->addChildId(id);
          }
       }
       skeleton->calculateState();
       return skeleton;
    }
 
-   inline CalCoreMesh* BuildMesh(const MeshSpec& spec)
+   inline CalCoreMesh* BuildMesh(const MeshSpec& description)
    {
       CalCoreMesh* mesh = new CalCoreMesh;
-      mesh->setName(spec.name);
-      for (const std::vector<VertexSpec>& vertices : spec.submeshes)
+      mesh->setName(description.name);
+      for (const std::vector<VertexSpec>& vertices : description.submeshes)
       {
          CalCoreSubmesh* submesh = new CalCoreSubmesh;
          const int faceCount = static_cast<int>(vertices.size()) / 3;
@@ -116,10 +116,10 @@ namespace ZembrinTest
    {
       auto core = std::make_shared<CalCoreModel>("HandBuilt");
       core->setCoreSkeleton(BuildSkeleton(bones));
-      for (const MeshSpec& spec : meshes)
+      for (const MeshSpec& meshDescription : meshes)
       {
-         const int id = core->addCoreMesh(BuildMesh(spec));
-         core->addMeshName(spec.name, id);
+         const int id = core->addCoreMesh(BuildMesh(meshDescription));
+         core->addMeshName(meshDescription.name, id);
       }
       for (const std::string& name : materials)
       {
