@@ -377,15 +377,9 @@ namespace Morvex
 
    AvatarSaver::AvatarSaver() = default;
 
-   AvatarSaver::AvatarSaver(const AvatarSaver&)
-      : osg::Referenced()
-   {
-   }
+   AvatarSaver::AvatarSaver(const AvatarSaver& other) = default;
 
-   AvatarSaver& AvatarSaver::operator=(const AvatarSaver&)
-   {
-      return *this;
-   }
+   AvatarSaver& AvatarSaver::operator=(const AvatarSaver& other) = default;
 
    AvatarSaver::~AvatarSaver() = default;
 

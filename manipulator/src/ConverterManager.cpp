@@ -43,31 +43,9 @@ namespace Morvex
       Init();
    }
 
-   ConverterManager::ConverterManager(const ConverterManager& other)
-      : osg::Referenced()
-      , mModel(other.mModel)
-      , mTargetModelPath(other.mTargetModelPath)
-      , mInputModel(other.mInputModel)
-      , mTargetModel(other.mTargetModel)
-      , mDatabase(other.mDatabase)
-      , mRetargeter(other.mRetargeter)
-      , mOutputSkeleton(other.mOutputSkeleton)
-      , mJointBoneTable(other.mJointBoneTable)
-   {
-   }
+   ConverterManager::ConverterManager(const ConverterManager& other) = default;
 
-   ConverterManager& ConverterManager::operator=(const ConverterManager& other)
-   {
-      mModel = other.mModel;
-      mTargetModelPath = other.mTargetModelPath;
-      mInputModel = other.mInputModel;
-      mTargetModel = other.mTargetModel;
-      mDatabase = other.mDatabase;
-      mRetargeter = other.mRetargeter;
-      mOutputSkeleton = other.mOutputSkeleton;
-      mJointBoneTable = other.mJointBoneTable;
-      return *this;
-   }
+   ConverterManager& ConverterManager::operator=(const ConverterManager& other) = default;
 
    ConverterManager::~ConverterManager() = default;
 

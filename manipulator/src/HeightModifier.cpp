@@ -29,17 +29,9 @@ namespace Morvex
    {
    }
 
-   HeightModifier::HeightModifier(const HeightModifier& other)
-      : osg::Referenced()
-      , mModel(other.mModel)
-   {
-   }
+   HeightModifier::HeightModifier(const HeightModifier& other) = default;
 
-   HeightModifier& HeightModifier::operator=(const HeightModifier& other)
-   {
-      mModel = other.mModel;
-      return *this;
-   }
+   HeightModifier& HeightModifier::operator=(const HeightModifier& other) = default;
 
    HeightModifier::~HeightModifier() = default;
 

@@ -25,27 +25,9 @@ namespace Morvex
    {
    }
 
-   SkeletonRetarget::SkeletonRetarget(const SkeletonRetarget& other)
-      : osg::Referenced()
-      , mModel(other.mModel)
-      , mOutputSkeleton(other.mOutputSkeleton)
-      , mInputSkeleton(other.mInputSkeleton)
-      , mTargetSkeleton(other.mTargetSkeleton)
-      , mExtremityBones(other.mExtremityBones)
-      , mJointBoneTable(other.mJointBoneTable)
-   {
-   }
+   SkeletonRetarget::SkeletonRetarget(const SkeletonRetarget& other) = default;
 
-   SkeletonRetarget& SkeletonRetarget::operator=(const SkeletonRetarget& other)
-   {
-      mModel = other.mModel;
-      mOutputSkeleton = other.mOutputSkeleton;
-      mInputSkeleton = other.mInputSkeleton;
-      mTargetSkeleton = other.mTargetSkeleton;
-      mExtremityBones = other.mExtremityBones;
-      mJointBoneTable = other.mJointBoneTable;
-      return *this;
-   }
+   SkeletonRetarget& SkeletonRetarget::operator=(const SkeletonRetarget& other) = default;
 
    SkeletonRetarget::~SkeletonRetarget() = default;
 

@@ -15,29 +15,9 @@ namespace Morvex
    {
    }
 
-   SpecialPoint::SpecialPoint(const SpecialPoint& other)
-      : osg::Referenced()
-      , mModel(other.mModel)
-      , mName(other.mName)
-      , mBone(other.mBone)
-      , mPosition(other.mPosition)
-      , mLookAt(other.mLookAt)
-      , mLookUp(other.mLookUp)
-      , mVisible(other.mVisible)
-   {
-   }
+   SpecialPoint::SpecialPoint(const SpecialPoint& other) = default;
 
-   SpecialPoint& SpecialPoint::operator=(const SpecialPoint& other)
-   {
-      mModel = other.mModel;
-      mName = other.mName;
-      mBone = other.mBone;
-      mPosition = other.mPosition;
-      mLookAt = other.mLookAt;
-      mLookUp = other.mLookUp;
-      mVisible = other.mVisible;
-      return *this;
-   }
+   SpecialPoint& SpecialPoint::operator=(const SpecialPoint& other) = default;
 
    SpecialPoint::~SpecialPoint() = default;
 

@@ -152,21 +152,9 @@ namespace Morvex
       InitBoneMeshList();
    }
 
-   VertexBlender::VertexBlender(const VertexBlender& other)
-      : osg::Referenced()
-      , mModel(other.mModel)
-      , mBoneMeshList(other.mBoneMeshList)
-      , mLastError(other.mLastError)
-   {
-   }
+   VertexBlender::VertexBlender(const VertexBlender& other) = default;
 
-   VertexBlender& VertexBlender::operator=(const VertexBlender& other)
-   {
-      mModel = other.mModel;
-      mBoneMeshList = other.mBoneMeshList;
-      mLastError = other.mLastError;
-      return *this;
-   }
+   VertexBlender& VertexBlender::operator=(const VertexBlender& other) = default;
 
    VertexBlender::~VertexBlender() = default;
 
