@@ -7,7 +7,10 @@ packages=(
   cmake g++ make pkg-config
   libcal3d12-dev libopenscenegraph-dev qt6-base-dev libqt6opengl6-dev libxerces-c-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3
-  xvfb xauth libgl1-mesa-dri fontconfig fonts-liberation2
+  xvfb xauth libgl1-mesa-dri fontconfig libfontconfig-dev fonts-liberation2
+  # the URW fonts answer "Times" with OpenType files: the tests prove the label
+  # still finds a font OSG can read on such a desktop
+  fonts-urw-base35
 )
 
 missing=()

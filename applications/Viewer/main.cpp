@@ -150,7 +150,14 @@ int main(int argc, char* argv[])
          model->GetCalCoreModel()->scale(options.scale);
       }
       ApplyDisplay(*renderer, options);
-      auto* window = static_cast<dtQt::OSGGraphicsWindowQt*>(renderer->GetWindow()->GetOsgViewerGraphicsWindow());
+      auto* window = renderer->GetWindow() != nullptr
+                        ? dynamic_cast<dtQt::OSGGraphicsWindowQt*>(renderer->GetWindow()->GetOsgViewerGraphicsWindow())
+                        : nullptr;
+      if (window == nullptr || window->GetQGLWidget() == nullptr)
+      {
+         std::fprintf(stderr, "Could not create a view window: the platform gives no OpenGL window.\n");
+         return 1;
+      }
       splitter.addWidget(window->GetQGLWidget());
       renderers.push_back(renderer);
    }

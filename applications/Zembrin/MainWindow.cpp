@@ -256,9 +256,9 @@ void MainWindow::ShowWarning(const QString& title, const QString& text)
    }
 }
 
-void MainWindow::OnPathNotFound()
+void MainWindow::OnPathNotFound(const QString& reason)
 {
-   ShowWarning("Zembrin", "python not found. Please provide the path to the python interpreter.");
+   ShowWarning("Zembrin", reason);
    QFileDialog dialog(this, tr("Get Path to Python File"), "/usr/bin");
    dialog.setFileMode(QFileDialog::ExistingFile);
    // Any executable serves: python3, python3.11, a virtual environment's python...

@@ -40,7 +40,7 @@ private slots:
    void on_actionOpen_triggered();
    void on_actionSave_triggered();
    void OnDisplayError(const QString& msg);
-   void OnPathNotFound();
+   void OnPathNotFound(const QString& reason);
    void OnFileLoaded();
 
 private:

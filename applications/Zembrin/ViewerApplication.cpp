@@ -79,7 +79,7 @@ bool ViewerApplication::LoadInput(const QString& filename, bool convert)
       return false;
    }
    // The window asks the user and stores the answer before the emit returns.
-   emit PythonEXENotFound();
+   emit PythonEXENotFound(QString::fromStdString(mInput->GetError()->GetErrorMessage()));
    return mInput->LoadCharFile(filename, convert);
 }
 

@@ -37,7 +37,8 @@ public:
 
 signals:
    void ErrorOccured(const QString& msg);
-   void PythonEXENotFound();
+   /// The reason is the text to show before asking for the interpreter.
+   void PythonEXENotFound(const QString& reason);
    void NewBoneEntry(Ostrel::BoneGroupMap& boneMap);
    void EnableSpecialPoints(bool enable);
    void LoadSpecialPoints(SpecialPointVector& specialPoints);

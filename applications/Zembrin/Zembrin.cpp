@@ -17,6 +17,8 @@
 #include <cal3d/model.h>
 #include <cal3d/skeleton.h>
 
+#include <unistd.h>
+
 namespace
 {
    const char* const CONVERTED_CHARACTER = "RamsisAvatar.xml";
@@ -149,7 +151,8 @@ bool Zembrin::RetargetSkeleton()
    }
    if (!converted)
    {
-      return Fail("An error occurred during the conversion process.");
+      return Fail("An error occurred during the conversion process.\nThe log file " +
+                  dtUtil::Log::GetInstance().GetLogFile() + " tells why.");
    }
    mRenderer->ResetAttachments();
    mRenderer->SetModelLabel("KORIMO Model");
@@ -181,15 +184,26 @@ bool Zembrin::ConvertHSToCAL3D(const QString& expFile)
    {
       dtUtil::Log::GetInstance().LogMessage("Zembrin::ConvertHSToCAL3D", 244, "Python.exe path could not be found.",
                                             dtUtil::Log::LOG_ERROR);
-      mError->SetType(Kelvo::Error::PYTHON_PATH_ERROR, "");
+      mError->SetType(Kelvo::Error::PYTHON_PATH_ERROR,
+                      "python not found. Please provide the path to the python interpreter.");
       return false;
    }
 
-   const int status = Kelvo::RunCommandLine(BuildConverterCommandLine(expFile.toStdString(), python));
-   if (status == NOT_STARTED)
+   // The runner answers NOT_STARTED both for a converter it cannot start and,
+   // passed on by the converter, for a python it cannot start: tell them apart
+   // by whether the converter can be started at all.
+   if (access(Kelvo::GetTrandlePath().c_str(), X_OK) != 0)
    {
       return Fail("An error has occured during exp-cal3d convertion.\nThe converter could not be started: " +
                   Kelvo::GetTrandlePath());
+   }
+   const int status = Kelvo::RunCommandLine(BuildConverterCommandLine(expFile.toStdString(), python));
+   if (status == NOT_STARTED)
+   {
+      mError->SetType(Kelvo::Error::PYTHON_PATH_ERROR,
+                      "python could not be started: " + python +
+                         "\nPlease provide the path to the python interpreter.");
+      return false;
    }
    if (status != 0)
    {

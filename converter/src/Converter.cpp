@@ -8,6 +8,8 @@
 #include <Kelvo/Paths.h>
 #include <dtUtil/fileutils.h>
 
+#include <cmath>
+#include <filesystem>
 #include <iostream>
 
 namespace Trandle
@@ -89,6 +91,43 @@ namespace Trandle
          return complete;
       }
 
+      /// Coordinates further from the origin than this (in millimetres, a thousand
+      /// kilometres) are no figure; refusing them keeps every difference, normal and
+      /// length the converter computes finite, so no "inf" reaches the written files.
+      const float MAX_COORDINATE = 1.0e9f;
+
+      bool IsInRange(const CalVector& v)
+      {
+         return std::fabs(v.x) <= MAX_COORDINATE && std::fabs(v.y) <= MAX_COORDINATE &&
+                std::fabs(v.z) <= MAX_COORDINATE;
+      }
+
+      bool RefuseOutOfRange(const std::string& item, const CalVector& v)
+      {
+         std::cout << item << " lies out of range (" << v.x << ", " << v.y << ", " << v.z << " mm; at most "
+                   << MAX_COORDINATE << " mm from the origin): nothing was converted." << std::endl;
+         return false;
+      }
+
+      bool CoordinatesInRange(const RamsisExport& data)
+      {
+         for (const Bone& bone : data.bones)
+         {
+            if (!IsInRange(bone.position) || !IsInRange(bone.translation))
+            {
+               return RefuseOutOfRange("Bone " + bone.name, bone.position);
+            }
+         }
+         for (const SkinPoint& point : data.points)
+         {
+            if (!IsInRange(point.position))
+            {
+               return RefuseOutOfRange("Skin point " + point.name, point.position);
+            }
+         }
+         return true;
+      }
+
       bool ReadInputs(const std::vector<std::string>& parameters, RamsisExport& data)
       {
          if (!ReadExport(parameters[EXPORT_FILE], data) ||
@@ -98,15 +137,33 @@ namespace Trandle
             return false;
          }
          ComputeRelativeTranslations(data.bones);
-         return true;
+         return CoordinatesInRange(data);
       }
 
-      /// Runs the skeleton script; the interpreter's exit status.
+      /// Runs the skeleton script; the interpreter's exit status. "-B" keeps python
+      /// from leaving byte code (__pycache__) beside the script in the user's folder.
       int RunScript(const std::vector<std::string>& parameters)
       {
-         const std::string commandLine =
-            Kelvo::BuildCommandLine({parameters[PYTHON_EXE], parameters[SCRIPT_FILE], parameters[SKELETON_FILE]});
+         const std::string commandLine = Kelvo::BuildCommandLine(
+            {parameters[PYTHON_EXE], "-B", parameters[SCRIPT_FILE], parameters[SKELETON_FILE]});
          return Kelvo::RunCommandLine(commandLine);
+      }
+
+      /// Removes what this run wrote into the output (the last file may be cut
+      /// short), so that a failed run leaves no character that looks complete.
+      /// Only files: a folder in a file's place was never written by the run.
+      void RemoveWritten(const std::vector<std::string>& written)
+      {
+         for (const std::string& path : written)
+         {
+            std::error_code ignored;
+            if (std::filesystem::is_regular_file(path, ignored))
+            {
+               std::filesystem::remove(path, ignored);
+            }
+         }
+         std::cout << "The converted character could not be written completely: the files of this run were removed."
+                   << std::endl;
       }
 
       bool WriteCharacter(const std::vector<std::string>& parameters, RamsisExport& data)
@@ -114,14 +171,24 @@ namespace Trandle
          ResolveFaces(data.faces, data.points);
          const std::vector<Mesh> meshes = BuildMeshes(data.bones, data.faces, data.points);
          const std::string& directory = parameters[MESH_DIRECTORY];
+         // The skeleton file was written by the script of this run.
+         std::vector<std::string> written = {parameters[SKELETON_FILE]};
          for (const Mesh& mesh : meshes)
          {
-            if (!WriteMesh(directory + mesh.name + ".xmf", mesh, data.points))
+            written.push_back(directory + mesh.name + ".xmf");
+            if (!WriteMesh(written.back(), mesh, data.points))
             {
+               RemoveWritten(written);
                return false;
             }
          }
-         return WriteCharacterFile(directory + "RamsisAvatar.xml", parameters[SKELETON_FILE], meshes);
+         written.push_back(directory + "RamsisAvatar.xml");
+         if (!WriteCharacterFile(written.back(), parameters[SKELETON_FILE], meshes))
+         {
+            RemoveWritten(written);
+            return false;
+         }
+         return true;
       }
    }
 

@@ -27,9 +27,11 @@ namespace Ostrel
 
    BodyRegion::~BodyRegion() = default;
 
-   bool BodyRegion::SelectBodyRegion(CalCoreBone* bone, int /*depth*/)
+   bool BodyRegion::SelectBodyRegion(CalCoreBone* bone, int depth)
    {
-      if (bone == nullptr || mSkeleton == nullptr)
+      // A path longer than the skeleton has bones goes round a loop of child ids:
+      // stop there instead of recursing until the stack overflows.
+      if (bone == nullptr || mSkeleton == nullptr || depth > static_cast<int>(mSkeleton->getVectorCoreBone().size()))
       {
          return false;
       }
@@ -40,7 +42,7 @@ namespace Ostrel
       }
       for (int childId : bone->getListChildId())
       {
-         if (SelectBodyRegion(mSkeleton->getCoreBone(childId)))
+         if (SelectBodyRegion(mSkeleton->getCoreBone(childId), depth + 1))
          {
             return true;
          }

@@ -32,7 +32,8 @@ namespace Morvex
    namespace
    {
       const char* const LOG_SOURCE = "Morvex::AvatarSaver::SaveModel";
-      const char* const SKELETON_FILE = "skeleton.xsf";
+      const char* const SKELETON_NAME = "skeleton";
+      const char* const SKELETON_EXTENSION = ".xsf";
       const char* const EXTRA_DATA_SUFFIX = "_ZembrinInfo.xml";
 
       /// Where the file name of a path begins: behind its last '/' or, when it
@@ -175,14 +176,23 @@ namespace Morvex
          return WritePart(transaction.Add(path), part, error) && transaction.Commit(error);
       }
 
-      /// A name as shown in a message: control characters become '?'.
-      std::string ShownName(std::string name)
+      /// A name as shown in a message: control characters and bytes that are not
+      /// UTF-8 become '?'.
+      std::string ShownName(const std::string& name)
       {
-         for (char& c : name)
+         std::string shown;
+         for (std::size_t at = 0; at < name.size(); ++at)
          {
-            c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            const std::size_t length = Kelvo::XmlCharacterLength(name, at);
+            if (length == 0 || static_cast<unsigned char>(name[at]) < 0x20)
+            {
+               shown += '?';
+               continue;
+            }
+            shown.append(name, at, length);
+            at += length - 1;
          }
-         return name;
+         return shown;
       }
 
       /// True for a name that XML can carry and that stays a plain file name in
@@ -311,15 +321,17 @@ namespace Morvex
             : mPath(path)
             , mDirectory(directory)
             , mExtraDataPath(ExtraDataPath(path))
-            , mUsedNames({path.substr(directory.size()), mExtraDataPath.substr(directory.size()), SKELETON_FILE})
+            , mUsedNames({path.substr(directory.size()), mExtraDataPath.substr(directory.size())})
+            // A character file named like the skeleton must not be overwritten by it.
+            , mSkeletonFile(UniqueFileName(SKELETON_NAME, SKELETON_EXTENSION, mUsedNames))
             , mText("<character name=\"Avatar\">\n<!-- skeleton --> \n<skeleton fileName=\"" +
-                    std::string(SKELETON_FILE) + "\"/>\n\n")
+                    Kelvo::XmlAttributeValue(mSkeletonFile) + "\"/>\n\n")
          {
          }
 
          bool AddSkeleton(CalCoreSkeleton* skeleton, std::string& error)
          {
-            return WritePart(mTransaction.Add(mDirectory + SKELETON_FILE), skeleton, error);
+            return WritePart(mTransaction.Add(mDirectory + mSkeletonFile), skeleton, error);
          }
 
          /// Saves a mesh or material and adds its line; a null part is skipped.
@@ -363,6 +375,7 @@ namespace Morvex
          std::string mDirectory;
          std::string mExtraDataPath;
          std::set<std::string> mUsedNames;
+         std::string mSkeletonFile;
          std::string mText;
          SaveTransaction mTransaction;
       };

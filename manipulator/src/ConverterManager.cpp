@@ -14,6 +14,7 @@
 #include <cal3d/model.h>
 #include <cal3d/skeleton.h>
 
+#include <functional>
 #include <map>
 
 namespace Morvex
@@ -68,6 +69,17 @@ namespace Morvex
       {
          return false;
       }
+      // A vertex bound to a bone the target lacks would name bone -1, which
+      // skinning reads out of bounds: refuse before anything changes.
+      const std::string missing = FindMissingTargetBone();
+      if (!missing.empty())
+      {
+         dtUtil::Log::GetInstance().LogMessage("Morvex::ConverterManager::ConvertAvatar", __LINE__,
+            "The KORIMO target character has no bone " + missing +
+               ", which the joint-bone table names: the character was not converted.",
+            dtUtil::Log::LOG_ERROR);
+         return false;
+      }
       dtUtil::Log::GetInstance().LogMessage("Morvex::ConverterManager::ConvertAvatar", __LINE__,
          "\nConvert Ramsis Model to Korimo Model...\n", dtUtil::Log::LOG_DEBUG);
       mOutputSkeleton = mRetargeter->PerformRetargeting(CoreSkeletonOf(*mInputModel), CoreSkeletonOf(*mTargetModel));
@@ -95,11 +107,11 @@ namespace Morvex
       return true;
    }
 
-   void ConverterManager::ReassignMeshBones()
+   void ConverterManager::ForEachRebindableInfluence(
+      const std::function<void(CalCoreSubmesh::Influence&, const std::string&)>& visit)
    {
       CalModel* oldModel = mInputModel->GetCalModel();
       CalCoreSkeleton* ramsis = oldModel->getSkeleton()->getCoreSkeleton();
-      CalCoreSkeleton* korimo = CoreSkeletonOf(*mTargetModel);
       const Ostrel::JointBoneLookup::MatchVector::const_iterator noMatch = mJointBoneTable->GetMatchesVector().end();
       for (CalMesh* mesh : oldModel->getVectorMesh())
       {
@@ -127,14 +139,35 @@ namespace Morvex
                   ramsisBone != nullptr ? mJointBoneTable->JointLookup(ramsisBone->getName()) : noMatch;
                if (row != noMatch && !row->bone.empty())
                {
-                  influence.boneId = korimo->getCoreBoneId(row->bone);
+                  visit(influence, row->bone);
                }
                else if (meshBone != MESH_BONES.end())
                {
-                  influence.boneId = korimo->getCoreBoneId(meshBone->second);
+                  visit(influence, meshBone->second);
                }
             }
          }
       }
+   }
+
+   std::string ConverterManager::FindMissingTargetBone()
+   {
+      CalCoreSkeleton* korimo = CoreSkeletonOf(*mTargetModel);
+      std::string missing;
+      ForEachRebindableInfluence([&](CalCoreSubmesh::Influence&, const std::string& bone) {
+         if (missing.empty() && korimo->getCoreBoneId(bone) < 0)
+         {
+            missing = bone;
+         }
+      });
+      return missing;
+   }
+
+   void ConverterManager::ReassignMeshBones()
+   {
+      CalCoreSkeleton* korimo = CoreSkeletonOf(*mTargetModel);
+      ForEachRebindableInfluence([korimo](CalCoreSubmesh::Influence& influence, const std::string& bone) {
+         influence.boneId = korimo->getCoreBoneId(bone);
+      });
    }
 }

@@ -157,6 +157,7 @@ namespace
    INSTANTIATE_TEST_SUITE_P(Cases, PythonConfigReadTest, ::testing::Values(
       ReadCase{"keyLineWinsOverLeftOverText", "pyton.exe={PY}\nleft-over text\n", "", true, "{PY}", ""},
       ReadCase{"keyLineWithoutLineFeed", "first\npyton.exe={PY}", "", true, "{PY}", ""},
+      ReadCase{"windowsLineEnds", "pyton.exe={PY}\r\nleft-over text\r\n", "", true, "{PY}", ""},
       ReadCase{"lastLineIsUsedWithoutTheKey", "x={PY}\n", "", true, "{PY}", ""},
       ReadCase{"emptyFileKeepsTheCallersPath", "", "{PY}", true, "{PY}", ""},
       ReadCase{"emptyValueIsNotFound", "pyton.exe=\n", "unchanged", false, "", "File  cannot be found.\n"},

@@ -200,6 +200,18 @@ namespace
       ZembrinTest::ExpectSameCharacter(*model->GetCalCoreModel(), *loaded->GetCalCoreModel());
    }
 
+   TEST_F(AvatarSaverTest, CharacterNamedLikeItsSkeletonKeepsBoth)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Model();
+      ASSERT_TRUE(Save(mDir.File("skeleton.xsf"), model.get()));
+      EXPECT_NE(std::string::npos,
+                ZembrinTest::ReadText(mDir.File("skeleton.xsf")).find("<skeleton fileName=\"skeleton_2.xsf\"/>"));
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> loaded =
+         dtAnim::Cal3DDatabase::GetInstance().Load(mDir.File("skeleton.xsf"));
+      ASSERT_TRUE(loaded.valid());
+      ZembrinTest::ExpectSameCharacter(*model->GetCalCoreModel(), *loaded->GetCalCoreModel());
+   }
+
    TEST_F(AvatarSaverTest, MarkupInNamesIsEscaped)
    {
       const std::string name = "A&B\"<x>'\tc";
@@ -330,6 +342,9 @@ namespace
          {"material in a subfolder", "avatar.xml", "Body", "sub/mat", "Mouth", "sub/mat"},
          {"control character in a name", "avatar.xml", "Bo\x01" "dy", "Skin", "Mouth", "mesh name"},
          {"control character in a point", "avatar.xml", "Body", "Skin", "Mou\x02th", "special point"},
+         {"mesh name not UTF-8", "avatar.xml", "K\xF6rper", "Skin", "Mouth", "mesh name \"K?rper\""},
+         {"material name not UTF-8", "avatar.xml", "Body", "Sk\xE9n", "Mouth", "material name \"Sk?n\""},
+         {"point name not UTF-8", "avatar.xml", "Body", "Skin", "M\xFCnd", "special point \"M?nd\""},
          {"folder missing", "missing/avatar.xml", "Body", "Skin", "Mouth", "missing"},
          {"file where the folder should be (disk full)", "plain.txt/avatar.xml", "Body", "Skin", "Mouth", "plain.txt"},
          {"character path is a folder", "folder.xml", "Body", "Skin", "Mouth", "folder.xml"},

@@ -171,6 +171,24 @@ namespace
       EXPECT_EQ(dtUtil::Log::LOG_ERROR, log.Entries()[0].type);
    }
 
+   TEST_F(ConverterManagerTest, ATableRowNamingABoneTheTargetLacksRefusesTheConversion)
+   {
+      std::string table = TABLE;
+      table.insert(table.find("END SECTION"), "Missing_j,HAR\n");
+      ZembrinTest::WriteText(mDir.File("joint_bone.dat"), table);
+      ASSERT_TRUE(Ostrel::JointBoneLookup::GetInstance()->LoadJointBoneMatches(mDir.File("joint_bone.dat")));
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::BuildModel(RAMSIS, RamsisMeshes());
+      const CalModel* before = model->GetCalModel();
+      ZembrinTest::LogCapture log("Morvex::ConverterManager::ConvertAvatar");
+      EXPECT_FALSE(Convert(model.get()));
+      EXPECT_EQ(before, model->GetCalModel());
+      EXPECT_EQ(RAMSIS_HAR, ZembrinTest::Vertices(*model, "HAR")[0].vectorInfluence[0].boneId);
+      ASSERT_EQ(1u, log.Entries().size());
+      EXPECT_EQ("The KORIMO target character has no bone Missing_j, which the joint-bone table names: the character "
+                "was not converted.",
+                log.Entries()[0].message);
+   }
+
    TEST_F(ConverterManagerTest, NullModelIsRefused)
    {
       EXPECT_FALSE(Convert(nullptr));

@@ -131,4 +131,12 @@ namespace
       EXPECT_FALSE(torso->SelectBodyRegion(nullptr, 0));
       EXPECT_TRUE(torso->GetBoneList().empty());
    }
+
+   TEST_F(BodyRegionTest, WalkRoundALoopingChildListEnds)
+   {
+      // The head bone names the spine as its child: a walk that never ends.
+      mSkeleton->getCoreBone(5)->addChildId(1);
+      dtCore::RefPtr<Ostrel::LegRegion> leg = new Ostrel::LegRegion(mSkeleton.get());
+      EXPECT_FALSE(leg->SelectBodyRegion(mSkeleton->getCoreBone(0), 0));
+   }
 }

@@ -90,6 +90,8 @@ namespace
          {{PYTHON, "-c", "import sys; sys.exit(7)"}, 7},
          {{PYTHON, "-c", "import os, signal; os.kill(os.getpid(), signal.SIGKILL)"}, 128 + 9},
          {{"/no/such/program", "x"}, 127},
+         {{"python3", "-c", "import sys; sys.exit(3)"}, 3}, // a bare name is looked up on PATH
+         {{"zembrin-no-such-program", "x"}, 127},
          {{ZEMBRIN_SOURCE_DIR}, 127}, // a directory cannot be run
       };
       for (const auto& c : cases)

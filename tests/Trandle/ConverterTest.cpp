@@ -157,11 +157,42 @@ namespace
       EXPECT_EQ(FilesIn(figure.outputDir), (std::vector<std::string>{"MainAppExt.py"}));
    }
 
+   TEST(ConverterTest, FindsABarePythonNameOnThePath)
+   {
+      ZembrinTest::TempDir dir;
+      const TrandleTest::SmallFigure figure(dir.Path());
+      std::vector<std::string> parameters = figure.Parameters();
+      parameters[4] = "python3";
+      std::string output;
+      EXPECT_EQ(RunTrandle(parameters, output), 0) << output;
+      EXPECT_TRUE(fs::exists(figure.outputDir + "RamsisAvatar.xml"));
+   }
+
+   TEST(ConverterTest, AnOutputThatCannotBeWrittenRemovesTheFilesOfTheRun)
+   {
+      ZembrinTest::TempDir dir;
+      const TrandleTest::SmallFigure figure(dir.Path());
+      // A folder in place of the last mesh: it cannot be opened for writing, even by root.
+      fs::create_directory(figure.outputDir + "KO.xmf");
+      std::string output;
+      EXPECT_EQ(RunTrandle(figure.Parameters(), output), 1) << output;
+      EXPECT_THAT(output, HasSubstr("the files of this run were removed."));
+      EXPECT_EQ(FilesIn(figure.outputDir), (std::vector<std::string>{"KO.xmf", "MainAppExt.py", "matrixUtils.py"}));
+   }
+
    TEST(ConverterTest, RejectsBadInputsWritingNothing)
    {
       ZembrinTest::TempDir dir;
       const TrandleTest::SmallFigure figure(dir.Path());
       ZembrinTest::WriteText(dir.File("badBones.txt"), "header\nBEC J_BEC s None 0 0 0 0\nKO J_NONE s BEC 0 0 0 0\n");
+      // Finite coordinates whose differences overflow to infinity.
+      std::string hugeJoint = TrandleTest::SMALL_EXPORT;
+      hugeJoint.replace(hugeJoint.find("J_BEC pt 10 20 30"), 17, "J_BEC pt 10 20 -3e38");
+      hugeJoint.replace(hugeJoint.find("J_OLW pt 10 20 130"), 18, "J_OLW pt 10 20 3e38");
+      ZembrinTest::WriteText(dir.File("hugeJoint.exp"), hugeJoint);
+      std::string hugePoint = TrandleTest::SMALL_EXPORT;
+      hugePoint.replace(hugePoint.find("KO_g 100 0 700"), 14, "KO_g 100 0 3e38");
+      ZembrinTest::WriteText(dir.File("hugePoint.exp"), hugePoint);
       const struct
       {
          int parameter;
@@ -174,6 +205,10 @@ namespace
          {6, dir.File("none.txt"), "File " + dir.File("none.txt") + " could not be opened."},
          {4, "", "fifth parameter empty..."},
          {3, dir.File("no/such/dir/Main.py"), "File" + dir.File("no/such/dir/Main.py") + " could not be load "},
+         {0, dir.File("hugeJoint.exp"), "Bone BEC lies out of range (10, 20, -3e+38 mm; at most 1e+09 mm from the "
+                                        "origin): nothing was converted."},
+         {0, dir.File("hugePoint.exp"), "Skin point KO_g lies out of range (100, 0, 3e+38 mm; at most 1e+09 mm from "
+                                        "the origin): nothing was converted."},
       };
       for (const auto& c : cases)
       {

@@ -261,11 +261,39 @@ TEST(MainWindowTest, PythonRequestForwardsTheChosenProgramOrNothing)
    QStringList answers;
    QObject::connect(&window, &MainWindow::SetPytonExePath, [&answers](QString& path) { answers.append(path); });
    responder.QueueFile("/usr/bin/python3");
-   QMetaObject::invokeMethod(&window, "OnPathNotFound");
+   QMetaObject::invokeMethod(&window, "OnPathNotFound", Q_ARG(QString, "python not found."));
    // Nothing queued: the dialog is cancelled, and the empty answer still goes out.
-   QMetaObject::invokeMethod(&window, "OnPathNotFound");
+   QMetaObject::invokeMethod(&window, "OnPathNotFound", Q_ARG(QString, "python could not be started."));
    EXPECT_EQ(answers, QStringList({"/usr/bin/python3", ""}));
-   EXPECT_EQ(responder.Warnings().size(), 2);
+   EXPECT_EQ(responder.Warnings(), QStringList({"python not found.", "python could not be started."}));
+}
+
+TEST_F(EditorTest, APythonThatCannotBeStartedIsAskedForAgain)
+{
+   const std::vector<std::string> exports = SampleExports();
+   if (exports.empty())
+   {
+      GTEST_SKIP() << "No RAMSIS export in zembrin_data/ramsis_exp";
+   }
+   // A file that exists but cannot be run (no execute bit, even for root).
+   ZembrinTest::TempDir folder;
+   const std::string notPython = folder.File("python3");
+   ZembrinTest::WriteText(notPython, "not a program");
+   const std::string config = Kelvo::GetPythonConfigPath();
+   const std::string saved = ZembrinTest::ReadText(config);
+   Kelvo::SetPythonEXEPath(notPython);
+   mResponder.QueueFile(QString::fromStdString(exports.front()));
+   mResponder.QueueFile("/usr/bin/python3"); // the answer to the python question
+   mResponder.SetAnswerYes(true);
+   Action("Open")->trigger();
+   const std::string answered = ZembrinTest::ReadText(config);
+   ZembrinTest::WriteText(config, saved);
+
+   ASSERT_GE(mResponder.Warnings().size(), 1);
+   EXPECT_EQ(mResponder.Warnings()[0].toStdString(),
+             "python could not be started: " + notPython + "\nPlease provide the path to the python interpreter.");
+   EXPECT_NE(answered.find("/usr/bin/python3"), std::string::npos);
+   EXPECT_EQ(mWindow->statusBar()->currentMessage(), "File loaded");
 }
 
 TEST_F(EditorTest, FailedReloadsAndSavesAreReported)

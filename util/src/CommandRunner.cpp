@@ -174,8 +174,9 @@ namespace Kelvo
       std::cout.flush();
       std::fflush(nullptr);
 
+      // A bare program name is looked up on PATH, as the command processor does.
       pid_t child = 0;
-      const int error = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+      const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
       if (error != 0)
       {
          std::cout << "Program " << arguments[0] << " could not be started: " << std::strerror(error) << std::endl;

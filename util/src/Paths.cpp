@@ -122,6 +122,11 @@ namespace Kelvo
       }
       config.close();
 
+      // A file edited on Windows ends its lines with a carriage return.
+      if (!line.empty() && line.back() == '\r')
+      {
+         line.pop_back();
+      }
       const std::string::size_type equals = line.find('=');
       if (equals != std::string::npos)
       {

@@ -22,7 +22,8 @@ namespace Ostrel
    {
    public:
       /// Walks the subtree of bone (depth in the tree height, 1 at bone); true
-      /// as soon as the predicate accepts a bone. The int argument is unused.
+      /// as soon as the predicate accepts a bone. depth counts the bones above
+      /// bone in this walk; it only stops walks round looping child lists.
       bool SelectBodyRegion(CalCoreBone* bone, int depth = 0);
 
       /// The bone ids collected by the walk.

@@ -10,8 +10,10 @@
 #include <osg/Referenced>
 
 #include <cal3d/coreskeleton.h>
+#include <cal3d/coresubmesh.h>
 #include <cal3d/refptr.h>
 
+#include <functional>
 #include <string>
 
 namespace Ostrel
@@ -40,8 +42,15 @@ namespace Morvex
 
    private:
       void Init();
-      /// Moves single-influence vertices from their RAMSIS bones to KORIMO bones;
-      /// reads the RAMSIS bone names through the old model instance.
+      /// Calls visit with every single influence of the attached meshes that the
+      /// conversion rebinds and the name of its KORIMO bone; reads the RAMSIS bone
+      /// names through the old model instance.
+      void ForEachRebindableInfluence(
+         const std::function<void(CalCoreSubmesh::Influence&, const std::string&)>& visit);
+      /// The first KORIMO bone a rebound vertex would need that the target lacks;
+      /// empty when there is none.
+      std::string FindMissingTargetBone();
+      /// Moves single-influence vertices from their RAMSIS bones to KORIMO bones.
       void ReassignMeshBones();
 
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;

@@ -33,7 +33,8 @@ namespace Kelvo
    std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
    /// Starts the program of the command line directly (never through a shell, so
-   /// no text of a field is ever interpreted) and waits for it. Returns the
+   /// no text of a field is ever interpreted) and waits for it. A program named
+   /// without a separator is looked up on PATH. Returns the
    /// program's exit status; a program that could not be started gives 127, one
    /// ended by a signal 128 plus the signal number, an empty command line 127.
    int RunCommandLine(const std::string& commandLine);

@@ -11,7 +11,8 @@ namespace Kelvo
    class Error : public osg::Referenced
    {
    public:
-      enum ERROR_TYPE
+      /// A fixed base: any int value can be stored, not only the named ones.
+      enum ERROR_TYPE : int
       {
          PYTHON_PATH_ERROR = 0,
          GENERAL_ERROR = 1
