@@ -166,10 +166,25 @@ namespace Trandle
                    << std::endl;
       }
 
-      bool WriteCharacter(const std::vector<std::string>& parameters, RamsisExport& data)
+      /// The meshes of the faces that name skin points of the export; false, with
+      /// a message, when there is none: a character without mesh is not written.
+      bool BuildCharacterMeshes(const std::vector<std::string>& parameters, RamsisExport& data,
+                                std::vector<Mesh>& meshes)
       {
          ResolveFaces(data.faces, data.points);
-         const std::vector<Mesh> meshes = BuildMeshes(data.bones, data.faces, data.points);
+         meshes = BuildMeshes(data.bones, data.faces, data.points);
+         if (meshes.empty())
+         {
+            std::cout << "File " << parameters[FACES_FILE]
+                      << ": no face names skin points of the export: nothing was converted." << std::endl;
+            return false;
+         }
+         return true;
+      }
+
+      bool WriteCharacter(const std::vector<std::string>& parameters, const std::vector<Mesh>& meshes,
+                          RamsisExport& data)
+      {
          const std::string& directory = parameters[MESH_DIRECTORY];
          // The skeleton file was written by the script of this run.
          std::vector<std::string> written = {parameters[SKELETON_FILE]};
@@ -197,7 +212,9 @@ namespace Trandle
       std::vector<std::string> parameters = arguments;
       const bool usesDefaults = IsMissing(parameters, SKELETON_FILE) || IsMissing(parameters, MESH_DIRECTORY);
       RamsisExport data;
-      if (!CompleteParameters(parameters) || !ReadInputs(parameters, data))
+      std::vector<Mesh> meshes;
+      if (!CompleteParameters(parameters) || !ReadInputs(parameters, data) ||
+          !BuildCharacterMeshes(parameters, data, meshes))
       {
          return REJECTED;
       }
@@ -214,6 +231,6 @@ namespace Trandle
       {
          return status;
       }
-      return WriteCharacter(parameters, data) ? 0 : REJECTED;
+      return WriteCharacter(parameters, meshes, data) ? 0 : REJECTED;
    }
 }

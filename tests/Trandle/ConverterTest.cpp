@@ -190,6 +190,18 @@ namespace
       hugeJoint.replace(hugeJoint.find("J_BEC pt 10 20 30"), 17, "J_BEC pt 10 20 -3e38");
       hugeJoint.replace(hugeJoint.find("J_OLW pt 10 20 130"), 18, "J_OLW pt 10 20 3e38");
       ZembrinTest::WriteText(dir.File("hugeJoint.exp"), hugeJoint);
+      ZembrinTest::WriteText(dir.File("truncated.exp"), TrandleTest::SMALL_EXPORT.substr(0, 90));
+      std::string garbage(4096, '\0');
+      for (std::size_t i = 0; i < garbage.size(); ++i)
+      {
+         garbage[i] = static_cast<char>((i * 7919u + 13u) % 251u);
+      }
+      ZembrinTest::WriteText(dir.File("garbage.exp"), garbage);
+      ZembrinTest::WriteText(dir.File("cycle.txt"), "h\nBEC J_BEC s KO 0 0 0 0\nOLW J_OLW s BEC 0 0 0 0\n"
+                                                    "KO J_KO s OLW 0 0 0 0\n");
+      ZembrinTest::WriteText(dir.File("unknownParent.txt"), "h\nBEC J_BEC s None 0 0 0 0\nOLW J_OLW s NOPE 0 0 0 0\n");
+      ZembrinTest::WriteText(dir.File("missingPoints.txt"), "f 0 ZZ_a x ZZ_c x ZZ_b\n");
+      ZembrinTest::WriteText(dir.File("garbageFaces.txt"), garbage);
       std::string hugePoint = TrandleTest::SMALL_EXPORT;
       hugePoint.replace(hugePoint.find("KO_g 100 0 700"), 14, "KO_g 100 0 3e38");
       ZembrinTest::WriteText(dir.File("hugePoint.exp"), hugePoint);
@@ -205,6 +217,16 @@ namespace
          {6, dir.File("none.txt"), "File " + dir.File("none.txt") + " could not be opened."},
          {4, "", "fifth parameter empty..."},
          {3, dir.File("no/such/dir/Main.py"), "File" + dir.File("no/such/dir/Main.py") + " could not be load "},
+         {0, dir.File("truncated.exp"), "File " + dir.File("truncated.exp") + " holds no skin point: the section "
+                                        "\"SECTION SKIN_POINTS\" is missing or empty."},
+         {0, dir.File("garbage.exp"), "File " + dir.File("garbage.exp") + " holds no skin point: the section "
+                                      "\"SECTION SKIN_POINTS\" is missing or empty."},
+         {5, dir.File("cycle.txt"), "bone BEC has the parent KO, which is not a bone given on an earlier line."},
+         {5, dir.File("unknownParent.txt"), "bone OLW has the parent NOPE, which is not a bone given on an earlier line."},
+         {6, dir.File("missingPoints.txt"),
+          "File " + dir.File("missingPoints.txt") + ": no face names skin points of the export: nothing was converted."},
+         {6, dir.File("garbageFaces.txt"),
+          "File " + dir.File("garbageFaces.txt") + ": no face names skin points of the export: nothing was converted."},
          {0, dir.File("hugeJoint.exp"), "Bone BEC lies out of range (10, 20, -3e+38 mm; at most 1e+09 mm from the "
                                         "origin): nothing was converted."},
          {0, dir.File("hugePoint.exp"), "Skin point KO_g lies out of range (100, 0, 3e+38 mm; at most 1e+09 mm from "
