@@ -15,8 +15,6 @@
 #include <osg/PolygonOffset>
 #include <osg/ShapeDrawable>
 
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/util/XMLString.hpp>
 
 #include <QDir>
 
@@ -80,16 +78,6 @@ namespace
       osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
       transform->addChild(geode.get());
       return transform;
-   }
-
-   std::string ParseErrorText(const QString& filename, const xercesc::SAXParseException& error)
-   {
-      char* message = xercesc::XMLString::transcode(error.getMessage());
-      const std::string text = "Malformed character file " + filename.toStdString() + " (line " +
-                               std::to_string(error.getLineNumber()) + ", column " +
-                               std::to_string(error.getColumnNumber()) + "): " + message;
-      xercesc::XMLString::release(&message);
-      return text;
    }
 }
 
@@ -219,16 +207,8 @@ dtAnim::Cal3DModelWrapper* AvatarRenderer::LoadCharFile(const QString& filename)
    mDatabase->TruncateDatabase();
    mDatabase->PurgeLoaderCaches();
 
-   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model;
-   try
-   {
-      model = mDatabase->Load(filename.toStdString());
-   }
-   catch (const xercesc::SAXParseException& error)
-   {
-      log.LogMessage(LOAD_SOURCE, 366, ParseErrorText(filename, error), dtUtil::Log::LOG_ERROR);
-      return nullptr;
-   }
+   // The database logs why a character could not be loaded; it never throws.
+   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = mDatabase->Load(filename.toStdString());
    if (!model.valid())
    {
       log.LogMessage(LOAD_SOURCE, 370, "Problem encountered loading file.  See log file.", dtUtil::Log::LOG_ERROR);

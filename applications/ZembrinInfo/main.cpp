@@ -6,9 +6,6 @@
 
 #include <cal3d/cal3d.h>
 
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/util/XMLString.hpp>
-
 #include <iomanip>
 #include <iostream>
 
@@ -37,18 +34,8 @@ int main(int argc, char** argv)
 {
    Kelvo::SetGlobalPaths();
    const std::string file = argc > 1 ? argv[1] : Kelvo::GetTargetModelPath();
-   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model;
-   try
-   {
-      model = dtAnim::Cal3DDatabase::GetInstance().Load(file);
-   }
-   catch (const xercesc::SAXParseException& error)
-   {
-      char* message = xercesc::XMLString::transcode(error.getMessage());
-      std::cerr << file << ":" << error.getLineNumber() << ": " << message << std::endl;
-      xercesc::XMLString::release(&message);
-      return 1;
-   }
+   // The database logs why a character could not be loaded; it never throws.
+   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(file);
    if (!model.valid())
    {
       std::cerr << "Could not load " << file << " (see the log file)." << std::endl;

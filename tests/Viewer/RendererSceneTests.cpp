@@ -139,7 +139,7 @@ TEST_F(RendererScene, MalformedCharacterFileIsCaughtAndReported)
    EXPECT_EQ(model, nullptr);
    EXPECT_EQ(mRenderer->GetCharacter(), nullptr);
    EXPECT_EQ(mRenderer->GetShadedGroup()->getNumChildren(), 0u);
-   EXPECT_TRUE(log.Contains(LOAD_SOURCE, 366, "Malformed character file " + broken.toStdString() + " (line 1",
+   EXPECT_TRUE(log.Contains(LOAD_SOURCE, 370, "Problem encountered loading file.  See log file.",
                             dtUtil::Log::LOG_ERROR));
 }
 

@@ -60,9 +60,10 @@ namespace ZembrinTest
    }
 
    /// Writes a character XML naming the skeleton, meshes and materials of a
-   /// fixture character (absolute paths, in the order of its .cfg file, which
-   /// is the order its meshes' material ids refer to) into folder and returns
-   /// its path; empty when the fixture is absent.
+   /// fixture character (in the order of its .cfg file, which is the order its
+   /// meshes' material ids refer to) into folder and returns its path; empty
+   /// when the fixture is absent. A character names its parts inside its own
+   /// folder, so the parts are reached through links in a subfolder.
    inline std::string WriteFixtureCharacter(const std::string& name, const std::string& folder)
    {
       const std::string dir = FixtureDir(name);
@@ -70,6 +71,8 @@ namespace ZembrinTest
       {
          return std::string();
       }
+      const std::string parts = name + "_parts";
+      std::filesystem::create_directories(folder + "/" + parts);
       std::string xml = "<character name=\"" + name + "\">\n";
       std::ifstream config(dir + "/" + name + ".cfg");
       std::string line;
@@ -83,7 +86,9 @@ namespace ZembrinTest
          }
          const std::string file = line.substr(equals + 1);
          const std::string stem = file.substr(0, file.find_last_of('.'));
-         xml += "<" + key + " fileName=\"" + dir + "/" + file + "\"" +
+         std::error_code exists;
+         std::filesystem::create_symlink(dir + "/" + file, folder + "/" + parts + "/" + file, exists);
+         xml += "<" + key + " fileName=\"" + parts + "/" + file + "\"" +
                 (key == "skeleton" ? std::string() : " name=\"" + stem + "\"") + "/>\n";
       }
       xml += "</character>\n";

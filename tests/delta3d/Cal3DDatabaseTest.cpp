@@ -1,33 +1,20 @@
 #include <dtAnim/cal3ddatabase.h>
 #include <dtUtil/log.h>
 
+#include "LogCapture.h"
 #include "TestFiles.h"
 
 #include <cal3d/cal3d.h>
 
-#include <xercesc/sax/SAXParseException.hpp>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
-   /// Collects the log's error lines while alive.
-   class LogCapture
-   {
-   public:
-      LogCapture()
-      {
-         dtUtil::Log::GetInstance().SetListener([this](const dtUtil::Log::Entry& entry) {
-            if (entry.type == dtUtil::Log::LOG_ERROR)
-            {
-               mErrors += entry.message + "\n";
-            }
-         });
-      }
-      ~LogCapture() { dtUtil::Log::GetInstance().SetListener(nullptr); }
-      const std::string& Errors() const { return mErrors; }
-
-   private:
-      std::string mErrors;
-   };
+   using ZembrinTest::LogCapture;
 
    TEST(Cal3DDatabaseTest, LoadsCallyWithEveryPart)
    {
@@ -75,58 +62,68 @@ namespace
       EXPECT_EQ(replacement, model->GetCalModel());
    }
 
-   TEST(Cal3DDatabaseTest, MalformedCharacterFileThrows)
+   TEST(Cal3DDatabaseTest, MalformedCharacterFileGivesNullAndNamesTheFile)
    {
       ZembrinTest::TempDir dir;
       const std::string file = dir.File("broken.xml");
       ZembrinTest::WriteText(file, "<character name=\"x\"><skeleton fileName=\"a.xsf\"></character>");
-      EXPECT_THROW(dtAnim::Cal3DDatabase::GetInstance().Load(file), xercesc::SAXParseException);
+      LogCapture log;
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model;
+      EXPECT_NO_THROW(model = dtAnim::Cal3DDatabase::GetInstance().Load(file));
+      EXPECT_FALSE(model.valid());
+      EXPECT_NE(std::string::npos, log.Errors().find("\"" + file + "\": line 1")) << log.Errors();
    }
 
-   struct MissingCase
+   /// Nested entities that would expand to about 10^9 copies of one word.
+   std::string EntityBomb()
    {
-      std::string name;
-      std::string body; // inside <character>; {CALLY} stands for the fixture folder
-      std::string missing;
-   };
-
-   void PrintTo(const MissingCase& c, std::ostream* os)
-   {
-      *os << c.name;
-   }
-
-   class MissingFileTest : public ::testing::TestWithParam<MissingCase>
-   {
-   };
-
-   TEST_P(MissingFileTest, GivesNullAndNamesTheFile)
-   {
-      const MissingCase& c = GetParam();
-      ZembrinTest::TempDir dir;
-      std::string body = c.body;
-      const std::string::size_type at = body.find("{CALLY}");
-      if (at != std::string::npos)
+      std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE character [\n<!ENTITY a0 \"lol\">\n";
+      for (int level = 1; level <= 9; ++level)
       {
-         ZEMBRIN_REQUIRE_FIXTURE("cally");
-         body.replace(at, 7, ZembrinTest::FixtureDir("cally"));
+         text += "<!ENTITY a" + std::to_string(level) + " \"";
+         for (int copy = 0; copy < 10; ++copy)
+         {
+            text += "&a" + std::to_string(level - 1) + ";";
+         }
+         text += "\">\n";
       }
-      const std::string file = dir.File("character.xml");
-      ZembrinTest::WriteText(file, "<character name=\"c\">" + body + "</character>");
+      return text + "]>\n<character name=\"&a9;\"><skeleton fileName=\"s.xsf\"/></character>\n";
+   }
 
+   TEST(Cal3DDatabaseTest, EntityBombIsRefusedWithoutExpanding)
+   {
+      ZembrinTest::TempDir dir;
+      const std::string file = dir.File("bomb.xml");
+      ZembrinTest::WriteText(file, EntityBomb());
       LogCapture log;
       EXPECT_FALSE(dtAnim::Cal3DDatabase::GetInstance().Load(file).valid());
-      EXPECT_NE(std::string::npos, log.Errors().find(c.missing)) << log.Errors();
+      EXPECT_NE(std::string::npos, log.Errors().find("document type declarations are not accepted")) << log.Errors();
    }
 
-   INSTANTIATE_TEST_SUITE_P(Cases, MissingFileTest, ::testing::Values(
-      MissingCase{"mesh", "<skeleton fileName=\"{CALLY}/cally.csf\"/><mesh fileName=\"nomesh.cmf\" name=\"m\"/>",
-                  "nomesh.cmf"},
-      MissingCase{"skeleton", "<skeleton fileName=\"noskeleton.csf\"/>", "noskeleton.csf"},
-      MissingCase{"noSkeletonElement", "", "skeleton"},
-      MissingCase{"material", "<skeleton fileName=\"{CALLY}/cally.csf\"/><material fileName=\"nomat.xrf\"/>",
-                  "nomat.xrf"},
-      MissingCase{"animation", "<skeleton fileName=\"{CALLY}/cally.csf\"/><animation fileName=\"walk.caf\"/>",
-                  "walk.caf"}));
+   TEST(Cal3DDatabaseTest, ExternalDocumentTypeIsNeverOpened)
+   {
+      // The named DTD is a FIFO: opening it for reading would block until a
+      // writer comes, so a load that returns proves it was never opened.
+      ZembrinTest::TempDir dir;
+      const std::string fifo = dir.File("external.dtd");
+      ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+      const std::string file = dir.File("character.xml");
+      ZembrinTest::WriteText(file, "<?xml version=\"1.0\"?>\n<!DOCTYPE character SYSTEM \"" + fifo +
+                                      "\">\n<character name=\"c\"><skeleton fileName=\"s.xsf\"/></character>\n");
+      LogCapture log;
+      std::future<bool> loaded = std::async(std::launch::async, [&file]() {
+         return dtAnim::Cal3DDatabase::GetInstance().Load(file).valid();
+      });
+      const bool finished = loaded.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+      if (!finished)
+      {
+         // Release the blocked reader so that the test can end.
+         close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      }
+      ASSERT_TRUE(finished) << "the parser opened the external DTD";
+      EXPECT_FALSE(loaded.get());
+      EXPECT_NE(std::string::npos, log.Errors().find("document type declarations are not accepted")) << log.Errors();
+   }
 
    TEST(Cal3DDatabaseTest, MissingCharacterFileGivesNull)
    {

@@ -1,14 +1,15 @@
 #include <dtAnim/cal3ddatabase.h>
 
 #include <dtAnim/characterfilehandler.h>
+#include <dtAnim/coremodelcheck.h>
+#include <dtAnim/partfilecheck.h>
 #include <dtUtil/fileutils.h>
 #include <dtUtil/log.h>
 
 #include <cal3d/cal3d.h>
 
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/XMLException.hpp>
 
 #include <memory>
 
@@ -26,7 +27,27 @@ namespace dtAnim
 
       std::string Resolve(const std::string& directory, const std::string& fileName)
       {
-         return !fileName.empty() && fileName[0] == '/' ? fileName : directory + fileName;
+         return directory + fileName;
+      }
+
+      /// A character names its parts relative to its own folder; a name that is
+      /// absolute or climbs out of the folder could make us read any file.
+      bool InsideFolder(const std::string& fileName)
+      {
+         if (fileName.empty() || fileName[0] == '/')
+         {
+            return false;
+         }
+         std::string::size_type start = 0;
+         for (std::string::size_type slash = 0; slash != std::string::npos; start = slash + 1)
+         {
+            slash = fileName.find('/', start);
+            if (fileName.compare(start, slash == std::string::npos ? slash : slash - start, "..") == 0)
+            {
+               return false;
+            }
+         }
+         return true;
       }
 
       bool Fail(const std::string& what, const std::string& path, const std::string& reason)
@@ -39,6 +60,24 @@ namespace dtAnim
       bool FailCal3D(const std::string& what, const std::string& path)
       {
          return Fail(what, path, CalError::getLastErrorDescription());
+      }
+
+      /// Cal3D's readers trust their input; a file they would not survive is
+      /// refused before they see it.
+      bool Readable(const std::string& what, const std::string& directory, const std::string& fileName,
+                    PartKind kind)
+      {
+         const std::string path = Resolve(directory, fileName);
+         if (!InsideFolder(fileName))
+         {
+            return Fail(what, fileName, "the file lies outside the character's folder");
+         }
+         if (!dtUtil::FileUtils::GetInstance().FileExists(path))
+         {
+            return Fail(what, path, "no such file");
+         }
+         const std::string problem = CheckPartFile(path, kind);
+         return problem.empty() || Fail(what, path, problem);
       }
 
       /// Name under which a part is registered: its attribute, else the file's stem.
@@ -80,12 +119,24 @@ namespace dtAnim
       bool LoadParts(CalCoreModel& core, const CharacterFileHandler& handler, const std::string& directory)
       {
          const std::string skeletonPath = Resolve(directory, handler.mSkeletonFile);
-         if (handler.mSkeletonFile.empty() || !core.loadCoreSkeleton(skeletonPath))
+         if (handler.mSkeletonFile.empty())
+         {
+            return Fail("skeleton", skeletonPath, "the character names no skeleton");
+         }
+         if (!Readable("skeleton", directory, handler.mSkeletonFile, PartKind::SKELETON))
+         {
+            return false;
+         }
+         if (!core.loadCoreSkeleton(skeletonPath))
          {
             return FailCal3D("skeleton", skeletonPath);
          }
          for (const CharacterFileHandler::Item& mesh : handler.mMeshes)
          {
+            if (!Readable("mesh", directory, mesh.fileName, PartKind::MESH))
+            {
+               return false;
+            }
             const int id = AddPart<CalCoreMesh>(mesh, directory,
                [](const std::string& path) { return CalLoader::loadCoreMesh(path); },
                [&core](CalCoreMesh* part) { return core.addCoreMesh(part); },
@@ -97,6 +148,10 @@ namespace dtAnim
          }
          for (const CharacterFileHandler::Item& material : handler.mMaterials)
          {
+            if (!Readable("material", directory, material.fileName, PartKind::MATERIAL))
+            {
+               return false;
+            }
             const int id = AddPart<CalCoreMaterial>(material, directory,
                [](const std::string& path) { return CalLoader::loadCoreMaterial(path); },
                [&core](CalCoreMaterial* part) { return core.addCoreMaterial(part); },
@@ -111,19 +166,21 @@ namespace dtAnim
          for (const CharacterFileHandler::Item& animation : handler.mAnimations)
          {
             const std::string path = Resolve(directory, animation.fileName);
+            if (!Readable("animation", directory, animation.fileName, PartKind::ANIMATION))
+            {
+               return false;
+            }
             if (core.loadCoreAnimation(path, PartName(animation)) < 0)
             {
                return FailCal3D("animation", path);
             }
          }
-         return true;
+         const ModelProblem problem = CheckCoreModel(core, skeletonPath);
+         return problem.reason.empty() || Fail("character part", problem.file, problem.reason);
       }
    }
 
-   Cal3DDatabase::Cal3DDatabase()
-   {
-      xercesc::XMLPlatformUtils::Initialize();
-   }
+   Cal3DDatabase::Cal3DDatabase() = default;
 
    Cal3DDatabase& Cal3DDatabase::GetInstance()
    {
@@ -131,15 +188,34 @@ namespace dtAnim
       return *instance;
    }
 
-   void Cal3DDatabase::Parse(const std::string& filename, CharacterFileHandler& handler) const
+   dtCore::RefPtr<Cal3DModelWrapper> Cal3DDatabase::Load(const std::string& filename)
    {
-      std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
-      reader->setContentHandler(&handler);
-      reader->setErrorHandler(&handler);
-      reader->parse(filename.c_str());
+      // Whatever the files hold, a bad character costs the caller nothing but
+      // a null model: Xerces and Cal3D report some faults by throwing.
+      try
+      {
+         return LoadCharacter(filename);
+      }
+      catch (const xercesc::SAXParseException& error)
+      {
+         Fail("character file", filename, dtUtil::DescribeParseError(error));
+      }
+      catch (const xercesc::XMLException& error)
+      {
+         Fail("character file", filename, dtUtil::ToUtf8(error.getMessage()));
+      }
+      catch (const std::exception& error)
+      {
+         Fail("character file", filename, error.what());
+      }
+      catch (...)
+      {
+         Fail("character file", filename, "unknown failure");
+      }
+      return nullptr;
    }
 
-   dtCore::RefPtr<Cal3DModelWrapper> Cal3DDatabase::Load(const std::string& filename)
+   dtCore::RefPtr<Cal3DModelWrapper> Cal3DDatabase::LoadCharacter(const std::string& filename)
    {
       if (!dtUtil::FileUtils::GetInstance().FileExists(filename))
       {
@@ -147,7 +223,7 @@ namespace dtAnim
          return nullptr;
       }
       CharacterFileHandler handler;
-      Parse(filename, handler);
+      dtUtil::CreateXmlReader(handler)->parse(filename.c_str());
 
       auto core = std::make_shared<CalCoreModel>(handler.mName.empty() ? filename : handler.mName);
       if (!LoadParts(*core, handler, DirectoryOf(filename)))

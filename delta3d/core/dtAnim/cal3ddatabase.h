@@ -11,7 +11,6 @@
 namespace dtAnim
 {
    class AnimNodeBuilder;
-   class CharacterFileHandler;
 
    /// Loads character XML files into Cal3D models. Every load reads the files
    /// anew, so there is no cache to truncate or purge; both calls are kept for
@@ -23,9 +22,9 @@ namespace dtAnim
 
       /// Reads the character file and every file it names (relative to the
       /// character file's directory). Returns a new wrapper with all meshes
-      /// attached and material set 0, or null (with a log line) when a file is
-      /// missing or unreadable. A malformed character XML throws
-      /// xercesc::SAXParseException.
+      /// attached and material set 0, or null with a log line naming the file
+      /// when a file is missing, malformed or describes a broken character.
+      /// Never throws.
       dtCore::RefPtr<Cal3DModelWrapper> Load(const std::string& filename);
 
       /// The builder that makes scene nodes for characters. It draws, so it is
@@ -39,7 +38,7 @@ namespace dtAnim
       Cal3DDatabase();
       ~Cal3DDatabase() override = default;
 
-      void Parse(const std::string& filename, CharacterFileHandler& handler) const;
+      dtCore::RefPtr<Cal3DModelWrapper> LoadCharacter(const std::string& filename);
    };
 }
 

@@ -1,22 +1,13 @@
 #include <dtAnim/characterfilehandler.h>
 
 #include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 namespace dtAnim
 {
    namespace
    {
-      std::string ToUtf8(const XMLCh* text)
-      {
-         if (text == nullptr)
-         {
-            return std::string();
-         }
-         xercesc::TranscodeToStr utf8(text, "UTF-8");
-         return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
-      }
+      using dtUtil::ToUtf8;
 
       std::string Attribute(const xercesc::Attributes& attributes, const char* name)
       {

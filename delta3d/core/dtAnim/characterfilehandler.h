@@ -1,7 +1,7 @@
 #ifndef DTANIM_CHARACTERFILEHANDLER_H
 #define DTANIM_CHARACTERFILEHANDLER_H
 
-#include <xercesc/sax2/DefaultHandler.hpp>
+#include <dtUtil/xmlreader.h>
 
 #include <string>
 #include <vector>
@@ -9,9 +9,8 @@
 namespace dtAnim
 {
    /// SAX2 handler that collects what a character XML names: the character's name,
-   /// its skeleton, meshes, materials and animations. Fatal parse errors throw
-   /// xercesc::SAXParseException (the default handler's behaviour).
-   class CharacterFileHandler : public xercesc::DefaultHandler
+   /// its skeleton, meshes, materials and animations.
+   class CharacterFileHandler : public dtUtil::XmlHandler
    {
    public:
       struct Item

@@ -1,0 +1,735 @@
+#include <dtAnim/partfilecheck.h>
+
+#include <dtUtil/xmlreader.h>
+
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <locale>
+#include <map>
+#include <sstream>
+
+namespace dtAnim
+{
+   namespace
+   {
+      // Cal3D reads file versions 699 to 1100 (its own version).
+      const int EARLIEST_VERSION = 699;
+      const int LATEST_VERSION = 1100;
+      // Cal3D makes one coordinate array per texture coordinate set, even for a
+      // submesh without vertices; real files carry a handful.
+      const int MAX_TEXTURE_SETS = 16;
+      // Deeper XML than any part file needs; Cal3D's XML parser recurses per level.
+      const std::size_t MAX_XML_DEPTH = 16;
+
+      const std::size_t INT_SIZE = 4;
+      const std::size_t FLOAT_SIZE = 4;
+
+      std::string Upper(std::string text)
+      {
+         std::transform(text.begin(), text.end(), text.begin(),
+                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+         return text;
+      }
+
+      bool ReadWholeFile(const std::string& path, std::string& data)
+      {
+         std::ifstream file(path, std::ios::binary);
+         if (!file)
+         {
+            return false;
+         }
+         std::ostringstream text;
+         text << file.rdbuf();
+         data = text.str();
+         return true;
+      }
+
+      /// Walks a binary part file as Cal3D's reader does, never past its end.
+      class ByteReader
+      {
+      public:
+         explicit ByteReader(const std::string& data) : mData(data) {}
+
+         std::size_t Remaining() const { return mData.size() - mPos; }
+
+         bool Skip(std::size_t bytes)
+         {
+            if (bytes > Remaining())
+            {
+               return false;
+            }
+            mPos += bytes;
+            return true;
+         }
+
+         bool Int(int& value)
+         {
+            if (INT_SIZE > Remaining())
+            {
+               return false;
+            }
+            std::int32_t raw = 0;
+            std::memcpy(&raw, mData.data() + mPos, INT_SIZE);
+            mPos += INT_SIZE;
+            value = raw;
+            return true;
+         }
+
+         /// A count of items of itemSize bytes each that all fit in what is left.
+         bool Count(int& count, std::size_t itemSize)
+         {
+            return Int(count) && count >= 0 && static_cast<std::size_t>(count) <= Remaining() / itemSize;
+         }
+
+         /// Cal3D's string: a length, then that many bytes, which it takes as a
+         /// C string, so they must hold its terminating zero.
+         bool String()
+         {
+            int length = 0;
+            if (!Count(length, 1) || length == 0)
+            {
+               return false;
+            }
+            const char* text = mData.data() + mPos;
+            mPos += static_cast<std::size_t>(length);
+            return std::memchr(text, '\0', static_cast<std::size_t>(length)) != nullptr;
+         }
+
+         bool Header(const char* magic)
+         {
+            int version = 0;
+            if (Remaining() < 4 || mData.compare(0, 4, magic, 4) != 0)
+            {
+               return false;
+            }
+            mPos = 4;
+            return Int(version) && version >= EARLIEST_VERSION && version <= LATEST_VERSION;
+         }
+
+      private:
+         const std::string& mData;
+         std::size_t mPos = 0;
+      };
+
+      const std::string TRUNCATED = "the file ends early or its counts do not fit its size";
+
+      std::string CheckBinarySkeleton(ByteReader& in)
+      {
+         int boneCount = 0;
+         if (!in.Header("CSF\0") || !in.Int(boneCount) || boneCount <= 0)
+         {
+            return "not a Cal3D skeleton file or one without bones";
+         }
+         std::vector<BoneLinks> bones;
+         for (int id = 0; id < boneCount; ++id)
+         {
+            BoneLinks bone;
+            int childCount = 0;
+            if (!in.String() || !in.Skip(14 * FLOAT_SIZE) || !in.Int(bone.parent) || !in.Count(childCount, INT_SIZE))
+            {
+               return "bone " + std::to_string(id) + ": " + TRUNCATED;
+            }
+            bone.children.resize(static_cast<std::size_t>(childCount));
+            for (int& child : bone.children)
+            {
+               in.Int(child);
+            }
+            bones.push_back(bone);
+         }
+         return CheckBoneHierarchy(bones);
+      }
+
+      std::string CheckBinarySubmesh(ByteReader& in, int submesh)
+      {
+         int material = 0, vertexCount = 0, faceCount = 0, lodCount = 0, springCount = 0, textureSets = 0;
+         const std::string where = "submesh " + std::to_string(submesh) + ": ";
+         if (!in.Int(material) || !in.Int(vertexCount) || !in.Int(faceCount) || !in.Int(lodCount) ||
+             !in.Int(springCount) || !in.Int(textureSets))
+         {
+            return where + TRUNCATED;
+         }
+         if (vertexCount < 0 || faceCount < 0 || lodCount < 0 || springCount < 0 || textureSets < 0 ||
+             textureSets > MAX_TEXTURE_SETS)
+         {
+            return where + "negative or impossible counts";
+         }
+         const std::size_t vertexSize = 6 * FLOAT_SIZE + 3 * INT_SIZE + textureSets * 2 * FLOAT_SIZE +
+                                        (springCount > 0 ? FLOAT_SIZE : 0);
+         if (static_cast<std::size_t>(vertexCount) > in.Remaining() / vertexSize ||
+             static_cast<std::size_t>(faceCount) > in.Remaining() / (3 * INT_SIZE) ||
+             static_cast<std::size_t>(springCount) > in.Remaining() / (2 * INT_SIZE + 2 * FLOAT_SIZE))
+         {
+            return where + TRUNCATED;
+         }
+         for (int vertex = 0; vertex < vertexCount; ++vertex)
+         {
+            int influences = 0;
+            if (!in.Skip(6 * FLOAT_SIZE + 2 * INT_SIZE + textureSets * 2 * FLOAT_SIZE) ||
+                !in.Count(influences, INT_SIZE + FLOAT_SIZE) || !in.Skip(influences * (INT_SIZE + FLOAT_SIZE)) ||
+                !in.Skip(springCount > 0 ? FLOAT_SIZE : 0))
+            {
+               return where + "vertex " + std::to_string(vertex) + ": " + TRUNCATED;
+            }
+         }
+         if (!in.Skip(springCount * (2 * INT_SIZE + 2 * FLOAT_SIZE)) || !in.Skip(faceCount * 3 * INT_SIZE))
+         {
+            return where + TRUNCATED;
+         }
+         return std::string();
+      }
+
+      std::string CheckBinaryMesh(ByteReader& in)
+      {
+         int submeshCount = 0;
+         if (!in.Header("CMF\0") || !in.Int(submeshCount))
+         {
+            return "not a Cal3D mesh file";
+         }
+         for (int submesh = 0; submesh < submeshCount; ++submesh)
+         {
+            const std::string problem = CheckBinarySubmesh(in, submesh);
+            if (!problem.empty())
+            {
+               return problem;
+            }
+         }
+         return std::string();
+      }
+
+      std::string CheckBinaryMaterial(ByteReader& in)
+      {
+         int mapCount = 0;
+         if (!in.Header("CRF\0") || !in.Skip(3 * 4 + FLOAT_SIZE) || !in.Count(mapCount, INT_SIZE + 1))
+         {
+            return "not a Cal3D material file or " + TRUNCATED;
+         }
+         for (int map = 0; map < mapCount; ++map)
+         {
+            if (!in.String())
+            {
+               return "map " + std::to_string(map) + ": " + TRUNCATED;
+            }
+         }
+         return std::string();
+      }
+
+      std::string CheckBinaryAnimation(ByteReader& in)
+      {
+         const std::size_t keyframeSize = 8 * FLOAT_SIZE;
+         int trackCount = 0;
+         if (!in.Header("CAF\0") || !in.Skip(FLOAT_SIZE) || !in.Count(trackCount, 2 * INT_SIZE))
+         {
+            return "not a Cal3D animation file or " + TRUNCATED;
+         }
+         for (int track = 0; track < trackCount; ++track)
+         {
+            int bone = 0, keyframes = 0;
+            if (!in.Int(bone) || !in.Count(keyframes, keyframeSize) || !in.Skip(keyframes * keyframeSize))
+            {
+               return "track " + std::to_string(track) + ": " + TRUNCATED;
+            }
+         }
+         return std::string();
+      }
+
+      /// One element of an XML part file: its name in capitals (Cal3D compares
+      /// names without regard to case), its attributes and whether it holds text.
+      struct Element
+      {
+         std::string name;
+         std::map<std::string, std::string> attributes;
+         std::string text;
+         std::vector<Element> children;
+      };
+
+      class ElementTreeHandler : public dtUtil::XmlHandler
+      {
+      public:
+         Element root;
+
+         void startElement(const XMLCh*, const XMLCh*, const XMLCh* qName,
+                           const xercesc::Attributes& attributes) override
+         {
+            if (mOpen.size() >= MAX_XML_DEPTH)
+            {
+               throw dtUtil::XmlRefused("elements nested too deeply");
+            }
+            Element& parent = mOpen.empty() ? root : *mOpen.back();
+            parent.children.emplace_back();
+            Element& element = parent.children.back();
+            element.name = Upper(dtUtil::ToUtf8(qName));
+            for (XMLSize_t i = 0; i < attributes.getLength(); ++i)
+            {
+               element.attributes[dtUtil::ToUtf8(attributes.getQName(i))] = dtUtil::ToUtf8(attributes.getValue(i));
+            }
+            mOpen.push_back(&element);
+         }
+
+         void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override { mOpen.pop_back(); }
+
+         void characters(const XMLCh* const text, const XMLSize_t length) override
+         {
+            if (!mOpen.empty())
+            {
+               mOpen.back()->text += dtUtil::ToUtf8(std::basic_string<XMLCh>(text, text + length).c_str());
+            }
+         }
+
+      private:
+         std::vector<Element*> mOpen;
+      };
+
+      bool HasText(const Element& element)
+      {
+         return element.children.empty() && element.text.find_first_not_of(" \t\r\n") != std::string::npos;
+      }
+
+      /// Cal3D reads the numbers of a value with a stream and keeps whatever a
+      /// failed read leaves behind, so each value must hold its numbers, finite.
+      bool HoldsNumbers(const std::string& text, int count)
+      {
+         std::istringstream in(text);
+         in.imbue(std::locale::classic());
+         double number = 0.0;
+         for (int i = 0; i < count; ++i)
+         {
+            if (!(in >> number) || !std::isfinite(number))
+            {
+               return false;
+            }
+         }
+         return true;
+      }
+
+      /// How many numbers the value elements hold; 0 for those Cal3D reads as text.
+      int NumbersIn(const std::string& name)
+      {
+         static const std::map<std::string, int> COUNTS = {
+            {"TRANSLATION", 3}, {"ROTATION", 4}, {"LOCALTRANSLATION", 3}, {"LOCALROTATION", 4}, {"POS", 3},
+            {"NORM", 3}, {"COLOR", 3}, {"TEXCOORD", 2}, {"INFLUENCE", 1}, {"PHYSIQUE", 1}, {"COLLAPSEID", 1},
+            {"COLLAPSECOUNT", 1}, {"AMBIENT", 4}, {"DIFFUSE", 4}, {"SPECULAR", 4}, {"SHININESS", 1}};
+         const auto count = COUNTS.find(name);
+         return count == COUNTS.end() ? 0 : count->second;
+      }
+
+      /// A decimal count attribute: present, digits only and small enough for int.
+      bool CountAttribute(const Element& element, const std::string& name, int& count)
+      {
+         const auto attribute = element.attributes.find(name);
+         if (attribute == element.attributes.end() || attribute->second.empty() || attribute->second.size() > 9 ||
+             attribute->second.find_first_not_of("0123456789") != std::string::npos)
+         {
+            return false;
+         }
+         count = std::stoi(attribute->second);
+         return true;
+      }
+
+      /// Walks an element's children in order, as Cal3D's XML reader does.
+      class ChildCursor
+      {
+      public:
+         explicit ChildCursor(const Element& element) : mElement(element) {}
+
+         bool AtEnd() const { return mNext == mElement.children.size(); }
+
+         bool Is(const std::string& name) const { return !AtEnd() && mElement.children[mNext].name == name; }
+
+         /// The next child when it has the name (and text, when asked); null otherwise.
+         const Element* Take(const std::string& name, bool needsText)
+         {
+            if (!Is(name) || (needsText && (!HasText(mElement.children[mNext]) ||
+                                            !HoldsNumbers(mElement.children[mNext].text, NumbersIn(name)))))
+            {
+               return nullptr;
+            }
+            return &mElement.children[mNext++];
+         }
+
+         bool TakeTexts(const std::initializer_list<const char*>& names)
+         {
+            for (const char* name : names)
+            {
+               if (Take(name, true) == nullptr)
+               {
+                  return false;
+               }
+            }
+            return true;
+         }
+
+      private:
+         const Element& mElement;
+         std::size_t mNext = 0;
+      };
+
+      bool ParseInt(const std::string& text, int& value)
+      {
+         std::istringstream in(text);
+         return static_cast<bool>(in >> value);
+      }
+
+      std::string CheckXmlBone(const Element& bone, int id, BoneLinks& links)
+      {
+         const std::string where = "bone " + std::to_string(id) + ": ";
+         ChildCursor cursor(bone);
+         if (bone.name != "BONE" || bone.attributes.count("NAME") == 0)
+         {
+            return where + "a BONE element with a NAME is expected";
+         }
+         if (!cursor.TakeTexts({"TRANSLATION", "ROTATION", "LOCALTRANSLATION", "LOCALROTATION"}))
+         {
+            return where + "translation or rotation missing or not numbers";
+         }
+         const Element* parent = cursor.Take("PARENTID", true);
+         if (parent == nullptr || !ParseInt(parent->text, links.parent))
+         {
+            return where + "parent id missing";
+         }
+         while (const Element* child = cursor.Take("CHILDID", true))
+         {
+            links.children.emplace_back();
+            if (!ParseInt(child->text, links.children.back()))
+            {
+               return where + "child id is not a number";
+            }
+         }
+         return cursor.AtEnd() ? std::string() : where + "unexpected elements after the child ids";
+      }
+
+      std::string CheckXmlSkeleton(const Element& skeleton)
+      {
+         std::vector<BoneLinks> bones(skeleton.children.size());
+         if (bones.empty())
+         {
+            return "a skeleton without bones";
+         }
+         for (std::size_t id = 0; id < bones.size(); ++id)
+         {
+            const std::string problem = CheckXmlBone(skeleton.children[id], static_cast<int>(id), bones[id]);
+            if (!problem.empty())
+            {
+               return problem;
+            }
+         }
+         return CheckBoneHierarchy(bones);
+      }
+
+      std::string CheckXmlVertex(const Element& vertex, int textureSets, bool hasSprings)
+      {
+         int influences = 0;
+         ChildCursor cursor(vertex);
+         if (vertex.name != "VERTEX" || !CountAttribute(vertex, "NUMINFLUENCES", influences) ||
+             !cursor.TakeTexts({"POS", "NORM"}))
+         {
+            return "a VERTEX with NUMINFLUENCES and the numbers of POS and NORM is expected";
+         }
+         cursor.Take("COLOR", true);
+         if (cursor.Is("COLLAPSEID") && !cursor.TakeTexts({"COLLAPSEID", "COLLAPSECOUNT"}))
+         {
+            return "COLLAPSEID without COLLAPSECOUNT";
+         }
+         for (int i = 0; i < textureSets; ++i)
+         {
+            if (cursor.Take("TEXCOORD", true) == nullptr)
+            {
+               return "fewer TEXCOORD elements than NUMTEXCOORDS";
+            }
+         }
+         for (int i = 0; i < influences; ++i)
+         {
+            const Element* influence = cursor.Take("INFLUENCE", true);
+            if (influence == nullptr || influence->attributes.count("ID") == 0)
+            {
+               return "fewer INFLUENCE elements with an ID than NUMINFLUENCES";
+            }
+         }
+         if (hasSprings && cursor.Take("PHYSIQUE", true) == nullptr)
+         {
+            return "PHYSIQUE missing in a submesh with springs";
+         }
+         return cursor.AtEnd() ? std::string() : "unexpected elements in a VERTEX";
+      }
+
+      std::string CheckXmlSubmesh(const Element& submesh)
+      {
+         int vertices = 0, faces = 0, springs = 0, textureSets = 0, count = 0;
+         if (submesh.name != "SUBMESH" || !CountAttribute(submesh, "NUMVERTICES", vertices) ||
+             !CountAttribute(submesh, "NUMFACES", faces) || !CountAttribute(submesh, "NUMSPRINGS", springs) ||
+             !CountAttribute(submesh, "NUMTEXCOORDS", textureSets) || !CountAttribute(submesh, "MATERIAL", count) ||
+             !CountAttribute(submesh, "NUMLODSTEPS", count) || textureSets > MAX_TEXTURE_SETS)
+         {
+            return "a SUBMESH needs NUMVERTICES, NUMFACES, NUMSPRINGS, NUMTEXCOORDS, MATERIAL and NUMLODSTEPS";
+         }
+         ChildCursor cursor(submesh);
+         for (int i = 0; i < vertices; ++i)
+         {
+            if (!cursor.Is("VERTEX"))
+            {
+               return "fewer VERTEX elements than NUMVERTICES";
+            }
+            const std::string problem = CheckXmlVertex(*cursor.Take("VERTEX", false), textureSets, springs > 0);
+            if (!problem.empty())
+            {
+               return "vertex " + std::to_string(i) + ": " + problem;
+            }
+         }
+         for (int i = 0; i < springs; ++i)
+         {
+            const Element* spring = cursor.Take("SPRING", false);
+            if (spring == nullptr || spring->attributes.count("VERTEXID") == 0 || spring->attributes.count("COEF") == 0 ||
+                spring->attributes.count("LENGTH") == 0)
+            {
+               return "fewer SPRING elements with VERTEXID, COEF and LENGTH than NUMSPRINGS";
+            }
+         }
+         for (int i = 0; i < faces; ++i)
+         {
+            const Element* face = cursor.Take("FACE", false);
+            if (face == nullptr || face->attributes.count("VERTEXID") == 0 ||
+                !HoldsNumbers(face->attributes.at("VERTEXID"), 3))
+            {
+               return "fewer FACE elements with three VERTEXID numbers than NUMFACES";
+            }
+         }
+         return cursor.AtEnd() ? std::string() : "more elements in a SUBMESH than its counts say";
+      }
+
+      std::string CheckXmlMesh(const Element& mesh)
+      {
+         int submeshes = 0;
+         if (!CountAttribute(mesh, "NUMSUBMESH", submeshes) ||
+             static_cast<std::size_t>(submeshes) != mesh.children.size())
+         {
+            return "NUMSUBMESH missing or not the number of SUBMESH elements";
+         }
+         for (std::size_t i = 0; i < mesh.children.size(); ++i)
+         {
+            const std::string problem = CheckXmlSubmesh(mesh.children[i]);
+            if (!problem.empty())
+            {
+               return "submesh " + std::to_string(i) + ": " + problem;
+            }
+         }
+         return std::string();
+      }
+
+      std::string CheckXmlMaterial(const Element& material)
+      {
+         int maps = 0;
+         ChildCursor cursor(material);
+         if (!CountAttribute(material, "NUMMAPS", maps) || !cursor.TakeTexts({"AMBIENT", "DIFFUSE", "SPECULAR", "SHININESS"}))
+         {
+            return "NUMMAPS, AMBIENT, DIFFUSE, SPECULAR or SHININESS missing";
+         }
+         for (int i = 0; i < maps; ++i)
+         {
+            if (cursor.Take("MAP", true) == nullptr)
+            {
+               return "fewer MAP elements than NUMMAPS";
+            }
+         }
+         return cursor.AtEnd() ? std::string() : "more elements in a MATERIAL than NUMMAPS says";
+      }
+
+      std::string CheckXmlTrack(const Element& track)
+      {
+         int keyframes = 0, bone = 0;
+         if (track.name != "TRACK" || !CountAttribute(track, "BONEID", bone) ||
+             !CountAttribute(track, "NUMKEYFRAMES", keyframes) || static_cast<std::size_t>(keyframes) != track.children.size())
+         {
+            return "a TRACK needs BONEID and NUMKEYFRAMES KEYFRAME elements";
+         }
+         for (const Element& keyframe : track.children)
+         {
+            ChildCursor cursor(keyframe);
+            if (keyframe.name != "KEYFRAME" || keyframe.attributes.count("TIME") == 0 ||
+                !cursor.TakeTexts({"TRANSLATION", "ROTATION"}) || !cursor.AtEnd())
+            {
+               return "a KEYFRAME needs TIME, TRANSLATION and ROTATION";
+            }
+         }
+         return std::string();
+      }
+
+      std::string CheckXmlAnimation(const Element& animation)
+      {
+         int tracks = 0;
+         if (animation.attributes.count("DURATION") == 0 || !CountAttribute(animation, "NUMTRACKS", tracks) ||
+             static_cast<std::size_t>(tracks) != animation.children.size())
+         {
+            return "DURATION or NUMTRACKS missing, or not the number of TRACK elements";
+         }
+         for (std::size_t i = 0; i < animation.children.size(); ++i)
+         {
+            const std::string problem = CheckXmlTrack(animation.children[i]);
+            if (!problem.empty())
+            {
+               return "track " + std::to_string(i) + ": " + problem;
+            }
+         }
+         return std::string();
+      }
+
+      const char* MainElementName(PartKind kind)
+      {
+         switch (kind)
+         {
+         case PartKind::SKELETON:
+            return "SKELETON";
+         case PartKind::MESH:
+            return "MESH";
+         case PartKind::MATERIAL:
+            return "MATERIAL";
+         default:
+            return "ANIMATION";
+         }
+      }
+
+      /// Cal3D's XML part files hold two top-level elements (a header and the
+      /// part), which XML proper does not allow: the text is read inside one
+      /// wrapping element, behind the XML declaration if there is one.
+      std::string WrapTopLevel(const std::string& text)
+      {
+         std::string::size_type body = 0;
+         if (text.compare(0, 5, "<?xml") == 0)
+         {
+            const std::string::size_type end = text.find("?>");
+            body = end == std::string::npos ? text.size() : end + 2;
+         }
+         return text.substr(0, body) + "<PARTFILE>" + text.substr(body) + "</PARTFILE>";
+      }
+
+      std::string CheckXmlPart(const std::string& path, PartKind kind)
+      {
+         std::string text;
+         if (!ReadWholeFile(path, text))
+         {
+            return "no such file";
+         }
+         text = WrapTopLevel(text);
+         ElementTreeHandler tree;
+         try
+         {
+            const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(),
+                                                    path.c_str());
+            dtUtil::CreateXmlReader(tree)->parse(source);
+         }
+         catch (const xercesc::SAXParseException& error)
+         {
+            return dtUtil::DescribeParseError(error);
+         }
+         catch (const dtUtil::XmlRefused& error)
+         {
+            return error.what();
+         }
+         // Cal3D takes the first element, or the one after a HEADER.
+         const std::vector<Element>& top = tree.root.children.front().children;
+         const Element* main = top.empty() ? nullptr : &top.front();
+         if (main != nullptr && main->name == "HEADER")
+         {
+            if (main->attributes.count("MAGIC") == 0 || main->attributes.count("VERSION") == 0 || !main->children.empty())
+            {
+               return "a HEADER needs MAGIC and VERSION";
+            }
+            main = top.size() > 1 ? &top[1] : nullptr;
+         }
+         if (main == nullptr || main->name != MainElementName(kind))
+         {
+            return std::string("no ") + MainElementName(kind) + " element";
+         }
+         switch (kind)
+         {
+         case PartKind::SKELETON:
+            return CheckXmlSkeleton(*main);
+         case PartKind::MESH:
+            return CheckXmlMesh(*main);
+         case PartKind::MATERIAL:
+            return CheckXmlMaterial(*main);
+         default:
+            return CheckXmlAnimation(*main);
+         }
+      }
+
+      bool IsXmlName(const std::string& path)
+      {
+         static const char* const XML_ENDINGS[] = {"XSF", "XMF", "XRF", "XAF"};
+         if (path.size() < 3)
+         {
+            return false;
+         }
+         const std::string ending = Upper(path.substr(path.size() - 3));
+         return std::find(std::begin(XML_ENDINGS), std::end(XML_ENDINGS), ending) != std::end(XML_ENDINGS);
+      }
+   }
+
+   std::string CheckBoneHierarchy(const std::vector<BoneLinks>& bones)
+   {
+      const int count = static_cast<int>(bones.size());
+      for (int id = 0; id < count; ++id)
+      {
+         if (bones[id].parent < -1 || bones[id].parent >= count)
+         {
+            return "bone " + std::to_string(id) + ": parent id " + std::to_string(bones[id].parent) + " names no bone";
+         }
+      }
+      std::vector<bool> listed(bones.size(), false);
+      for (int id = 0; id < count; ++id)
+      {
+         for (const int child : bones[id].children)
+         {
+            if (child < 0 || child >= count || bones[child].parent != id || listed[child])
+            {
+               return "bone " + std::to_string(id) + ": child id " + std::to_string(child) +
+                      " is not a bone whose parent it is";
+            }
+            listed[child] = true;
+         }
+      }
+      for (int id = 0; id < count; ++id)
+      {
+         int ancestor = bones[id].parent;
+         for (int steps = 0; ancestor >= 0; ++steps, ancestor = bones[ancestor].parent)
+         {
+            if (steps >= count)
+            {
+               return "bone " + std::to_string(id) + ": its parents form a loop";
+            }
+         }
+      }
+      return std::string();
+   }
+
+   std::string CheckPartFile(const std::string& path, PartKind kind)
+   {
+      if (IsXmlName(path))
+      {
+         return CheckXmlPart(path, kind);
+      }
+      std::string data;
+      if (!ReadWholeFile(path, data))
+      {
+         return "no such file";
+      }
+      ByteReader in(data);
+      switch (kind)
+      {
+      case PartKind::SKELETON:
+         return CheckBinarySkeleton(in);
+      case PartKind::MESH:
+         return CheckBinaryMesh(in);
+      case PartKind::MATERIAL:
+         return CheckBinaryMaterial(in);
+      default:
+         return CheckBinaryAnimation(in);
+      }
+   }
+}

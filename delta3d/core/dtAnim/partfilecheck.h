@@ -1,0 +1,40 @@
+#ifndef DTANIM_PARTFILECHECK_H
+#define DTANIM_PARTFILECHECK_H
+
+#include <string>
+#include <vector>
+
+namespace dtAnim
+{
+   /// The kinds of Cal3D part file a character names.
+   enum class PartKind
+   {
+      SKELETON,
+      MESH,
+      MATERIAL,
+      ANIMATION
+   };
+
+   /// Parent and children of one bone, as a skeleton file or a loaded skeleton
+   /// gives them.
+   struct BoneLinks
+   {
+      int parent = -1;
+      std::vector<int> children;
+   };
+
+   /// Empty when the bones form a tree Cal3D can walk: every parent is -1 or
+   /// names a bone, every child names a bone whose parent is the bone that lists
+   /// it (once), and no parent chain loops; otherwise the reason.
+   std::string CheckBoneHierarchy(const std::vector<BoneLinks>& bones);
+
+   /// Checks a part file before Cal3D reads it, for what Cal3D's own readers do
+   /// not survive: counts that exceed the file, strings without their end,
+   /// missing elements and attributes, and (for skeletons, whose loader already
+   /// walks the bones) a broken hierarchy. The file's format is chosen as Cal3D
+   /// chooses it, by the last three letters of its name. Empty when Cal3D may
+   /// read the file, otherwise the reason.
+   std::string CheckPartFile(const std::string& path, PartKind kind);
+}
+
+#endif

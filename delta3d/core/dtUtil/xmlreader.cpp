@@ -1,0 +1,60 @@
+#include <dtUtil/xmlreader.h>
+
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+namespace dtUtil
+{
+   namespace
+   {
+      /// Our files declare no entities at all; the limit only bounds what a
+      /// hostile file could make the parser do before it is refused.
+      const XMLSize_t ENTITY_EXPANSION_LIMIT = 100;
+
+      xercesc::SecurityManager& SharedSecurityManager()
+      {
+         static xercesc::SecurityManager manager;
+         manager.setEntityExpansionLimit(ENTITY_EXPANSION_LIMIT);
+         return manager;
+      }
+   }
+
+   void XmlHandler::startDTD(const XMLCh*, const XMLCh*, const XMLCh*)
+   {
+      throw XmlRefused("document type declarations are not accepted");
+   }
+
+   std::unique_ptr<xercesc::SAX2XMLReader> CreateXmlReader(XmlHandler& handler)
+   {
+      static const bool initialised = (xercesc::XMLPlatformUtils::Initialize(), true);
+      (void)initialised;
+      std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+      reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+      reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+      reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+      reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &SharedSecurityManager());
+      reader->setContentHandler(&handler);
+      reader->setErrorHandler(&handler);
+      reader->setLexicalHandler(&handler);
+      return reader;
+   }
+
+   std::string DescribeParseError(const xercesc::SAXParseException& error)
+   {
+      return "line " + std::to_string(error.getLineNumber()) + ", column " + std::to_string(error.getColumnNumber()) +
+             ": " + ToUtf8(error.getMessage());
+   }
+
+   std::string ToUtf8(const XMLCh* text)
+   {
+      if (text == nullptr)
+      {
+         return std::string();
+      }
+      xercesc::TranscodeToStr utf8(text, "UTF-8");
+      return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
+   }
+}

@@ -1,0 +1,277 @@
+// Hostile character files: each is refused with a message that names the file
+// and the fault, nothing crashes, and nothing in the character's folder is
+// written or changed. Add a row to extend the table.
+#include <dtAnim/cal3ddatabase.h>
+
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+#include <cal3d/cal3d.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace
+{
+   const std::string SKELETON = R"(<HEADER MAGIC="XSF" VERSION="1100"/>
+<SKELETON NUMBONES="2">
+<BONE ID="0" NAME="root" NUMCHILDS="1"><TRANSLATION>0 0 1</TRANSLATION><ROTATION>0 0 0 1</ROTATION>
+<LOCALTRANSLATION>0 0 -1</LOCALTRANSLATION><LOCALROTATION>0 0 0 1</LOCALROTATION>
+<PARENTID>-1</PARENTID><CHILDID>1</CHILDID></BONE>
+<BONE ID="1" NAME="tip" NUMCHILDS="0"><TRANSLATION>0 0 0.5</TRANSLATION><ROTATION>0 0 0 1</ROTATION>
+<LOCALTRANSLATION>0 0 -1.5</LOCALTRANSLATION><LOCALROTATION>0 0 0 1</LOCALROTATION>
+<PARENTID>0</PARENTID></BONE>
+</SKELETON>
+)";
+
+   const std::string MESH = R"(<HEADER MAGIC="XMF" VERSION="1100"/>
+<MESH NUMSUBMESH="1">
+<SUBMESH NUMVERTICES="3" NUMFACES="1" MATERIAL="0" NUMLODSTEPS="0" NUMSPRINGS="0" NUMTEXCOORDS="0">
+<VERTEX ID="0" NUMINFLUENCES="1"><POS>0 0 1</POS><NORM>0 -1 0</NORM><INFLUENCE ID="0">1</INFLUENCE></VERTEX>
+<VERTEX ID="1" NUMINFLUENCES="1"><POS>0.1 0 1</POS><NORM>0 -1 0</NORM><INFLUENCE ID="1">1</INFLUENCE></VERTEX>
+<VERTEX ID="2" NUMINFLUENCES="1"><POS>0 0 1.5</POS><NORM>0 -1 0</NORM><INFLUENCE ID="1">1</INFLUENCE></VERTEX>
+<FACE VERTEXID="0 1 2"/>
+</SUBMESH>
+</MESH>
+)";
+
+   const std::string MATERIAL = R"(<HEADER MAGIC="XRF" VERSION="1100"/>
+<MATERIAL NUMMAPS="0"><AMBIENT>128 98 98 0</AMBIENT><DIFFUSE>240 184 184 0</DIFFUSE>
+<SPECULAR>229 229 229 0</SPECULAR><SHININESS>0.05</SHININESS></MATERIAL>
+)";
+
+   std::string CharacterXml(const std::string& skeleton, const std::string& mesh)
+   {
+      return "<character name=\"hostile\">\n<skeleton fileName=\"" + skeleton + "\"/>\n<mesh fileName=\"" + mesh +
+             "\" name=\"body\"/>\n<material fileName=\"skin.xrf\" name=\"skin\"/>\n</character>\n";
+   }
+
+   /// A small sound character (XML parts, and the same skeleton and mesh saved
+   /// by Cal3D in its binary formats) that a row spoils before loading it.
+   class CharacterFolder
+   {
+   public:
+      CharacterFolder()
+      {
+         Write("skeleton.xsf", SKELETON);
+         Write("body.xmf", MESH);
+         Write("skin.xrf", MATERIAL);
+         Write("character.xml", CharacterXml("skeleton.xsf", "body.xmf"));
+         CalCoreSkeletonPtr skeleton = CalLoader::loadCoreSkeleton(File("skeleton.xsf"));
+         CalCoreMeshPtr mesh = CalLoader::loadCoreMesh(File("body.xmf"));
+         CalSaver::saveCoreSkeleton(File("skeleton.csf"), skeleton.get());
+         CalSaver::saveCoreMesh(File("body.cmf"), mesh.get());
+         Write("binary.xml", CharacterXml("skeleton.csf", "body.cmf"));
+      }
+
+      std::string File(const std::string& name) const { return mDir.File(name); }
+      const std::string& Path() const { return mDir.Path(); }
+
+      void Write(const std::string& name, const std::string& text) const { ZembrinTest::WriteText(File(name), text); }
+
+      std::string Read(const std::string& name) const { return ZembrinTest::ReadText(File(name)); }
+
+      /// Replaces the first occurrence of from in the file (which must hold it).
+      void Replace(const std::string& name, const std::string& from, const std::string& to) const
+      {
+         std::string text = Read(name);
+         const std::string::size_type at = text.find(from);
+         ASSERT_NE(std::string::npos, at) << from << " not in " << name;
+         Write(name, text.replace(at, from.size(), to));
+      }
+
+      void Truncate(const std::string& name, std::size_t size) const { Write(name, Read(name).substr(0, size)); }
+
+      /// Overwrites the 32-bit value at a byte offset of a binary part.
+      void Patch(const std::string& name, std::size_t offset, std::int32_t value) const
+      {
+         std::string data = Read(name);
+         ASSERT_LE(offset + sizeof value, data.size());
+         std::memcpy(&data[offset], &value, sizeof value);
+         Write(name, data);
+      }
+
+      /// Every file below the folder with its size and contents' hash.
+      std::map<std::string, std::size_t> Snapshot() const
+      {
+         std::map<std::string, std::size_t> files;
+         for (const auto& entry : std::filesystem::recursive_directory_iterator(Path()))
+         {
+            files[entry.path().string()] = std::hash<std::string>()(ZembrinTest::ReadText(entry.path().string()));
+         }
+         return files;
+      }
+
+   private:
+      ZembrinTest::TempDir mDir;
+   };
+
+   // Byte offsets in the binary parts Cal3D writes: the skeleton's first bone
+   // name length follows magic, version and bone count; the mesh's first
+   // submesh counts follow magic, version, submesh count and material id.
+   const std::size_t FIRST_BONE_NAME = 12;
+   const std::size_t FIRST_VERTEX_COUNT = 16;
+
+   struct HostileCase
+   {
+      std::string name;
+      std::string character; // the file loaded
+      std::function<void(const CharacterFolder&)> spoil;
+      std::string message; // expected in the log's error lines
+   };
+
+   void PrintTo(const HostileCase& c, std::ostream* os)
+   {
+      *os << c.name;
+   }
+
+   class HostileCharacterTest : public ::testing::TestWithParam<HostileCase>
+   {
+   };
+
+   TEST(HostileCharacterTest, TheUnspoiledCharactersLoad)
+   {
+      CharacterFolder folder;
+      for (const char* character : {"character.xml", "binary.xml"})
+      {
+         ZembrinTest::LogCapture log;
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(folder.File(character));
+         ASSERT_TRUE(model.valid()) << character << ": " << log.Errors();
+         EXPECT_EQ(2u, model->GetCalCoreModel()->getCoreSkeleton()->getVectorCoreBone().size());
+         EXPECT_EQ(3, model->GetCalCoreModel()->getCoreMesh(0)->getCoreSubmesh(0)->getVertexCount());
+      }
+   }
+
+   TEST_P(HostileCharacterTest, IsRefusedWithAClearMessageAndNothingWritten)
+   {
+      const HostileCase& c = GetParam();
+      CharacterFolder folder;
+      c.spoil(folder);
+      const std::map<std::string, std::size_t> before = folder.Snapshot();
+
+      ZembrinTest::LogCapture log;
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model;
+      EXPECT_NO_THROW(model = dtAnim::Cal3DDatabase::GetInstance().Load(folder.File(c.character)));
+      EXPECT_FALSE(model.valid());
+      EXPECT_NE(std::string::npos, log.Errors().find(c.message)) << log.Errors();
+      EXPECT_EQ(before, folder.Snapshot());
+   }
+
+   void Nothing(const CharacterFolder&) {}
+
+   std::function<void(const CharacterFolder&)> Replace(const std::string& file, const std::string& from,
+                                                      const std::string& to)
+   {
+      return [=](const CharacterFolder& folder) { folder.Replace(file, from, to); };
+   }
+
+   std::function<void(const CharacterFolder&)> Write(const std::string& file, const std::string& text)
+   {
+      return [=](const CharacterFolder& folder) { folder.Write(file, text); };
+   }
+
+   std::function<void(const CharacterFolder&)> Patch(const std::string& file, std::size_t offset, std::int32_t value)
+   {
+      return [=](const CharacterFolder& folder) { folder.Patch(file, offset, value); };
+   }
+
+   std::function<void(const CharacterFolder&)> Truncate(const std::string& file, std::size_t size)
+   {
+      return [=](const CharacterFolder& folder) { folder.Truncate(file, size); };
+   }
+
+   const std::string BODY = "body.xmf\": ";
+
+   INSTANTIATE_TEST_SUITE_P(Characters, HostileCharacterTest, ::testing::Values(
+      // What the character XML names.
+      HostileCase{"partOutsideTheFolder", "character.xml", Replace("character.xml", "body.xmf", "../body.xmf"),
+                  "\"../body.xmf\": the file lies outside the character's folder"},
+      HostileCase{"absolutePartPath", "character.xml", Replace("character.xml", "skin.xrf", "/etc/passwd"),
+                  "\"/etc/passwd\": the file lies outside the character's folder"},
+      HostileCase{"missingSkeleton", "character.xml", Replace("character.xml", "skeleton.xsf", "none.xsf"),
+                  "none.xsf\": no such file"},
+      HostileCase{"missingMesh", "character.xml", Replace("character.xml", "body.xmf", "none.cmf"), "none.cmf\": no such file"},
+      HostileCase{"missingMaterial", "character.xml", Replace("character.xml", "skin.xrf", "none.xrf"),
+                  "none.xrf\": no such file"},
+      HostileCase{"missingAnimation", "character.xml",
+                  Replace("character.xml", "</character>", "<animation fileName=\"walk.caf\"/></character>"),
+                  "walk.caf\": no such file"},
+      HostileCase{"noSkeletonElement", "character.xml", Write("character.xml", "<character name=\"c\"/>"),
+                  "the character names no skeleton"},
+      HostileCase{"missingCharacterFile", "nothing.xml", Nothing, "nothing.xml\": no such file"},
+      HostileCase{"characterGarbage", "character.xml", Write("character.xml", std::string("\x89PNG\r\n\x1a\n\0\0", 10)),
+                  "character.xml\": line 1"},
+      // Skeletons.
+      HostileCase{"noBones", "character.xml", Write("skeleton.xsf", "<SKELETON NUMBONES=\"0\"></SKELETON>"),
+                  "a skeleton without bones"},
+      HostileCase{"unknownParent", "character.xml", Replace("skeleton.xsf", "<PARENTID>0<", "<PARENTID>7<"),
+                  "bone 1: parent id 7 names no bone"},
+      HostileCase{"childOutOfRange", "character.xml", Replace("skeleton.xsf", "<CHILDID>1<", "<CHILDID>9<"),
+                  "bone 0: child id 9 is not a bone whose parent it is"},
+      HostileCase{"boneCycle", "character.xml",
+                  [](const CharacterFolder& folder) {
+                     folder.Replace("skeleton.xsf", "<PARENTID>-1<", "<PARENTID>1<");
+                     folder.Replace("skeleton.xsf", "<PARENTID>0</PARENTID>", "<PARENTID>0</PARENTID><CHILDID>0</CHILDID>");
+                  },
+                  "its parents form a loop"},
+      HostileCase{"boneWithoutName", "character.xml", Replace("skeleton.xsf", "NAME=\"tip\"", ""),
+                  "bone 1: a BONE element with a NAME is expected"},
+      HostileCase{"boneWithoutLocalTranslation", "character.xml",
+                  Replace("skeleton.xsf", "<LOCALTRANSLATION>0 0 -1.5</LOCALTRANSLATION>", ""),
+                  "bone 1: translation or rotation missing or not numbers"},
+      HostileCase{"nanBoneTranslation", "character.xml", Replace("skeleton.xsf", "0 0 0.5", "0 nan 0.5"),
+                  "bone 1: translation or rotation missing or not numbers"},
+      HostileCase{"hugeBoneTranslation", "character.xml", Replace("skeleton.xsf", "0 0 0.5", "0 3e38 0.5"),
+                  "bone \"tip\" has a coordinate that is not a number or is huge"},
+      // Meshes.
+      HostileCase{"noSubmeshes", "character.xml", Write("body.xmf", "<MESH NUMSUBMESH=\"0\"></MESH>"),
+                  BODY + "a mesh without submeshes"},
+      HostileCase{"noVertices", "character.xml",
+                  Write("body.xmf", "<MESH NUMSUBMESH=\"1\"><SUBMESH NUMVERTICES=\"0\" NUMFACES=\"0\" MATERIAL=\"0\" "
+                                    "NUMLODSTEPS=\"0\" NUMSPRINGS=\"0\" NUMTEXCOORDS=\"0\"/></MESH>"),
+                  BODY + "submesh 0: a submesh without vertices"},
+      HostileCase{"influenceOnMissingBone", "character.xml", Replace("body.xmf", "INFLUENCE ID=\"1\"", "INFLUENCE ID=\"5\""),
+                  BODY + "submesh 0: vertex 1: an influence on bone id 5, which does not exist"},
+      HostileCase{"faceOnMissingVertex", "character.xml", Replace("body.xmf", "VERTEXID=\"0 1 2\"", "VERTEXID=\"0 1 3\""),
+                  BODY + "submesh 0: a face on vertex 3, which does not exist"},
+      HostileCase{"nanPosition", "character.xml", Replace("body.xmf", "<POS>0.1 0 1</POS>", "<POS>nan 0 1</POS>"),
+                  BODY + "submesh 0: vertex 1: a VERTEX with NUMINFLUENCES and the numbers of POS and NORM is expected"},
+      HostileCase{"nanBinaryPosition", "binary.xml", Patch("body.cmf", FIRST_VERTEX_COUNT + 5 * 4, 0x7fc00000),
+                  "body.cmf\": submesh 0: vertex 0: a coordinate that is not a number or is huge"},
+      HostileCase{"hugePosition", "character.xml", Replace("body.xmf", "<POS>0.1 0 1</POS>", "<POS>3e38 0 1</POS>"),
+                  BODY + "submesh 0: vertex 1: a coordinate that is not a number or is huge"},
+      HostileCase{"missingCountAttribute", "character.xml", Replace("body.xmf", " NUMVERTICES=\"3\"", ""),
+                  "submesh 0: a SUBMESH needs NUMVERTICES"},
+      HostileCase{"countBeyondTheElements", "character.xml", Replace("body.xmf", "NUMFACES=\"1\"", "NUMFACES=\"200000000\""),
+                  "submesh 0: fewer FACE elements with three VERTEXID numbers than NUMFACES"},
+      HostileCase{"meshGarbage", "character.xml", Write("body.xmf", "\x01\x02garbage<<>>"), "body.xmf\": line 1"},
+      HostileCase{"meshIsADocumentType", "character.xml",
+                  Write("body.xmf", "<!DOCTYPE MESH SYSTEM \"/etc/passwd\"><MESH NUMSUBMESH=\"0\"/>"), "body.xmf\": line 1"},
+      // Binary parts.
+      HostileCase{"truncatedBinarySkeleton", "binary.xml", Truncate("skeleton.csf", 40),
+                  "skeleton.csf\": bone 0: the file ends early or its counts do not fit its size"},
+      HostileCase{"unterminatedBoneName", "binary.xml",
+                  [](const CharacterFolder& folder) {
+                     folder.Patch("skeleton.csf", FIRST_BONE_NAME, 4); // "root\0" read as "root"
+                  },
+                  "skeleton.csf\": bone 0: the file ends early"},
+      HostileCase{"hugeBoneNameLength", "binary.xml", Patch("skeleton.csf", FIRST_BONE_NAME, 0x7fffffff),
+                  "skeleton.csf\": bone 0: the file ends early"},
+      HostileCase{"binaryParentOutOfRange", "binary.xml",
+                  [](const CharacterFolder& folder) {
+                     // The first bone's parent id follows its name "root\0" and 14 floats.
+                     folder.Patch("skeleton.csf", FIRST_BONE_NAME + 4 + 5 + 14 * 4, 3);
+                  },
+                  "skeleton.csf\": bone 0: parent id 3 names no bone"},
+      HostileCase{"truncatedBinaryMesh", "binary.xml", Truncate("body.cmf", 60),
+                  "body.cmf\": submesh 0: the file ends early or its counts do not fit its size"},
+      HostileCase{"hugeBinaryVertexCount", "binary.xml", Patch("body.cmf", FIRST_VERTEX_COUNT, 0x40000000),
+                  "body.cmf\": submesh 0: the file ends early or its counts do not fit its size"},
+      HostileCase{"negativeBinaryFaceCount", "binary.xml", Patch("body.cmf", FIRST_VERTEX_COUNT + 4, -1),
+                  "body.cmf\": submesh 0: negative or impossible counts"},
+      HostileCase{"binaryGarbage", "binary.xml", Write("body.cmf", std::string(64, '\xff')),
+                  "body.cmf\": not a Cal3D mesh file"}));
+}
