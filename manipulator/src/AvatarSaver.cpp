@@ -2,6 +2,8 @@
 
 #include <Kelvo/StringUtils.h>
 #include <dtAnim/cal3dmodelwrapper.h>
+#include <dtAnim/characterfilehandler.h>
+#include <dtUtil/xmlreader.h>
 #include <dtUtil/log.h>
 
 #include <cal3d/coremodel.h>
@@ -301,6 +303,65 @@ namespace Morvex
          return true;
       }
 
+      /// Collects what our reader sees of an extra-data file: its root element and
+      /// the names of its special points, in order.
+      class ExtraDataHandler : public dtUtil::XmlHandler
+      {
+      public:
+         void startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
+                           const xercesc::Attributes& attributes) override
+         {
+            const std::string element = dtUtil::ToUtf8(localName);
+            if (mRoot.empty())
+            {
+               mRoot = element;
+            }
+            else if (element == "poi")
+            {
+               mPointNames.push_back(dtUtil::AttributeValue(attributes, "name"));
+            }
+         }
+
+         std::string mRoot;
+         std::vector<std::string> mPointNames;
+      };
+
+      std::vector<std::string> PointNames(const SpecialPointMap& points)
+      {
+         std::vector<std::string> names;
+         for (const SpecialPointMap::value_type& entry : points)
+         {
+            if (entry.second.valid())
+            {
+               names.push_back(entry.second->GetName());
+            }
+         }
+         return names;
+      }
+
+      bool ReadBackFailure(const PendingFile& file, const std::string& reason, std::string& error)
+      {
+         error = "The file \"" + file.final + "\" would not read back as written (" + reason +
+                 "); the character was not saved.";
+         return false;
+      }
+
+      /// Reads the written extra data back as a loader would.
+      bool ReadsBackAsWritten(const PendingFile& file, const AvatarSaver::AvatarExtraData& record, std::string& error)
+      {
+         ExtraDataHandler handler;
+         std::string reason;
+         if (!dtUtil::ReadXmlFile(file.temporary, handler, reason))
+         {
+            return ReadBackFailure(file, reason, error);
+         }
+         if (handler.mRoot != "zembrin_information" || handler.mPointNames != PointNames(record.specialPoints))
+         {
+            return ReadBackFailure(file, "its special points differ", error);
+         }
+         return true;
+      }
+
       /// How one kind of part is saved and named in the character file.
       struct PartKind
       {
@@ -355,6 +416,7 @@ namespace Morvex
             }
             mText += std::string("<") + kind.kind + " fileName=\"" + Kelvo::XmlAttributeValue(fileName) + "\" name=\"" +
                      Kelvo::XmlAttributeValue(part->getName()) + kind.closing;
+            (&kind == &MESH ? mExpected.mMeshes : mExpected.mMaterials).push_back({fileName, part->getName()});
             return true;
          }
 
@@ -363,20 +425,45 @@ namespace Morvex
             mText += "<!-- material --> \n";
          }
 
-         bool Finish(const std::string& extraData, std::string& error)
+         /// Writes the extra data and the character file, reads both back as our
+         /// loader reads them, and only then puts every file in place.
+         bool Finish(const AvatarSaver::AvatarExtraData& record, std::string& error)
          {
             mText += "</character>";
-            return WriteTextFile(mTransaction.Add(mExtraDataPath), extraData, error) &&
-                   WriteTextFile(mTransaction.Add(mPath), mText, error) && mTransaction.Commit(error);
+            const PendingFile& extraData = mTransaction.Add(mExtraDataPath);
+            if (!WriteTextFile(extraData, ExtraDataText(record), error) || !ReadsBackAsWritten(extraData, record, error))
+            {
+               return false;
+            }
+            const PendingFile& character = mTransaction.Add(mPath);
+            return WriteTextFile(character, mText, error) && CharacterReadsBack(character, error) &&
+                   mTransaction.Commit(error);
          }
 
       private:
+         bool CharacterReadsBack(const PendingFile& file, std::string& error) const
+         {
+            dtAnim::CharacterFileHandler handler;
+            std::string reason;
+            if (!dtUtil::ReadXmlFile(file.temporary, handler, reason))
+            {
+               return ReadBackFailure(file, reason, error);
+            }
+            if (handler.mSkeletonFile != mSkeletonFile || handler.mMeshes != mExpected.mMeshes ||
+                handler.mMaterials != mExpected.mMaterials)
+            {
+               return ReadBackFailure(file, "the parts it names differ", error);
+            }
+            return true;
+         }
+
          std::string mPath;
          std::string mDirectory;
          std::string mExtraDataPath;
          std::set<std::string> mUsedNames;
          std::string mSkeletonFile;
          std::string mText;
+         dtAnim::CharacterFileHandler mExpected; ///< the parts the character file must name
          SaveTransaction mTransaction;
       };
    }
@@ -425,7 +512,7 @@ namespace Morvex
       {
          written = writer.AddPart(coreModel->getCoreMaterial(materialId), MATERIAL, error);
       }
-      if (!written || !writer.Finish(ExtraDataText(record), error))
+      if (!written || !writer.Finish(record, error))
       {
          return Fail(error);
       }

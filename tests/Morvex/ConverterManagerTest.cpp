@@ -189,6 +189,18 @@ namespace
                 log.Entries()[0].message);
    }
 
+   TEST_F(ConverterManagerTest, MalformedTargetCharacterIsAFailureNotACrash)
+   {
+      ZembrinTest::WriteText(mDir.File("zembrin_data/retarget_model/avatar.xml"), "<character><skeleton fileName=");
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::BuildModel(RAMSIS, RamsisMeshes());
+      const CalModel* before = model->GetCalModel();
+      ZembrinTest::LogCapture log("Morvex::ConverterManager::Init");
+      EXPECT_FALSE(Convert(model.get()));
+      EXPECT_EQ(before, model->GetCalModel());
+      ASSERT_EQ(1u, log.Entries().size());
+      EXPECT_EQ("Problem encountered loading file.", log.Entries()[0].message);
+   }
+
    TEST_F(ConverterManagerTest, NullModelIsRefused)
    {
       EXPECT_FALSE(Convert(nullptr));

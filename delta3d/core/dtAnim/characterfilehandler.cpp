@@ -9,17 +9,10 @@ namespace dtAnim
    {
       using dtUtil::ToUtf8;
 
-      std::string Attribute(const xercesc::Attributes& attributes, const char* name)
-      {
-         XMLCh* wide = xercesc::XMLString::transcode(name);
-         const std::string value = ToUtf8(attributes.getValue(wide));
-         xercesc::XMLString::release(&wide);
-         return value;
-      }
-
       CharacterFileHandler::Item ReadItem(const xercesc::Attributes& attributes)
       {
-         return CharacterFileHandler::Item{Attribute(attributes, "fileName"), Attribute(attributes, "name")};
+         return CharacterFileHandler::Item{dtUtil::AttributeValue(attributes, "fileName"),
+                                           dtUtil::AttributeValue(attributes, "name")};
       }
    }
 
@@ -29,11 +22,11 @@ namespace dtAnim
       const std::string element = ToUtf8(localName);
       if (element == "character")
       {
-         mName = Attribute(attributes, "name");
+         mName = dtUtil::AttributeValue(attributes, "name");
       }
       else if (element == "skeleton")
       {
-         mSkeletonFile = Attribute(attributes, "fileName");
+         mSkeletonFile = dtUtil::AttributeValue(attributes, "fileName");
       }
       else if (element == "mesh")
       {

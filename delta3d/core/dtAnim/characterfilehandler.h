@@ -17,6 +17,9 @@ namespace dtAnim
       {
          std::string fileName;
          std::string name;
+
+         bool operator==(const Item& other) const { return fileName == other.fileName && name == other.name; }
+         bool operator!=(const Item& other) const { return !(*this == other); }
       };
 
       void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,

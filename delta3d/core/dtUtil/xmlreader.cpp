@@ -4,6 +4,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 namespace dtUtil
@@ -40,6 +41,36 @@ namespace dtUtil
       reader->setErrorHandler(&handler);
       reader->setLexicalHandler(&handler);
       return reader;
+   }
+
+   bool ReadXmlFile(const std::string& path, XmlHandler& handler, std::string& error)
+   {
+      try
+      {
+         CreateXmlReader(handler)->parse(path.c_str());
+         return true;
+      }
+      catch (const xercesc::SAXParseException& exception)
+      {
+         error = DescribeParseError(exception);
+      }
+      catch (const xercesc::XMLException& exception)
+      {
+         error = ToUtf8(exception.getMessage());
+      }
+      catch (const XmlRefused& exception)
+      {
+         error = exception.what();
+      }
+      return false;
+   }
+
+   std::string AttributeValue(const xercesc::Attributes& attributes, const char* name)
+   {
+      XMLCh* wide = xercesc::XMLString::transcode(name);
+      const std::string value = ToUtf8(attributes.getValue(wide));
+      xercesc::XMLString::release(&wide);
+      return value;
    }
 
    std::string DescribeParseError(const xercesc::SAXParseException& error)

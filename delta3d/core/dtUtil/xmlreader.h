@@ -3,6 +3,7 @@
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 
 #include <memory>
@@ -32,6 +33,14 @@ namespace dtUtil
    /// its own, expands entities only within a small limit, and reports to the
    /// handler (content, errors and lexical events).
    std::unique_ptr<xercesc::SAX2XMLReader> CreateXmlReader(XmlHandler& handler);
+
+   /// Parses the file with the handler; false, with the reason, when the file
+   /// cannot be read or is not well-formed or is refused. Never throws for what
+   /// the file holds.
+   bool ReadXmlFile(const std::string& path, XmlHandler& handler, std::string& error);
+
+   /// Value of the named attribute as UTF-8; empty when it is missing.
+   std::string AttributeValue(const xercesc::Attributes& attributes, const char* name);
 
    /// "line L, column C: message" of a parse error.
    std::string DescribeParseError(const xercesc::SAXParseException& error);
