@@ -5,6 +5,8 @@
 
 #include <Kelvo/Paths.h>
 
+#include <dtQt/deltastepper.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,6 +83,7 @@ void ViewerApplication::OnLoadCharFile(const QString& filename, bool convert)
    mResult->SetCaption("Result", PRESS_APPLY);
    mResultShown = false;
    mResultFramed = false;
+   dtQt::DeltaStepper::NoteSceneChange();
    if (!loaded)
    {
       ReportError(mInput.get());
@@ -189,6 +192,7 @@ void ViewerApplication::OnApplyModifications(ApplyOptions& options)
       mResult->ViewFrom(AvatarRenderer::FRONT);
       mResultFramed = true;
    }
+   dtQt::DeltaStepper::NoteSceneChange();
    emit Applied(clock.elapsed());
 }
 
@@ -322,12 +326,14 @@ void ViewerApplication::OnViewFrom(int side)
 {
    mInput->ViewFrom(side);
    mResult->ViewFrom(side);
+   dtQt::DeltaStepper::NoteSceneChange();
 }
 
 void ViewerApplication::OnFrameAll()
 {
    mInput->FrameAll();
    mResult->FrameAll();
+   dtQt::DeltaStepper::NoteSceneChange();
 }
 
 void ViewerApplication::OnLinkCameras(bool linked)
