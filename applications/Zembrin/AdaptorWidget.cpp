@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -26,6 +27,10 @@ namespace
    const int CHECK_BOX_WIDTH = 85;
    // Heaviest people stay below this; the spin box's own default stops at 99.99.
    const double MAXIMUM_WEIGHT_KG = 300.0;
+   /// Quiet time after the last change before a live preview Apply.
+   const int LIVE_PREVIEW_QUIET_MS = 100;
+   /// Live preview follows the controls only while an Apply takes less.
+   const int LIVE_PREVIEW_LIMIT_MS = 150;
 
    /// At least the usual width, wider where the font needs it for the whole text.
    void SetCheckBoxWidth(QCheckBox* box)
@@ -83,6 +88,12 @@ AdaptorWidget::AdaptorWidget(const QString& title, QWidget* parent)
    , mBoneModel(nullptr)
    , mBoneDelegate(new BoneItemDelegate(this))
    , mBoneView(nullptr)
+   , mLivePreviewBox(new QCheckBox(tr("Live preview")))
+   , mLivePreviewTimer(new QTimer(this))
+   , mLastApplyDuration(0)
+   , mHasCharacter(false)
+   , mApplying(false)
+   , mApplyPending(false)
 {
    // Names for finding the controls (accessibility, tests).
    mWeightSpinBox->setObjectName("weightSpinBox");
@@ -103,13 +114,63 @@ AdaptorWidget::AdaptorWidget(const QString& title, QWidget* parent)
    QPushButton* applyButton = new QPushButton(QIcon(":/Images/resources/apply.png"), "Apply");
    applyButton->setMaximumWidth(80);
    connect(applyButton, &QPushButton::clicked, this, &AdaptorWidget::OnApplyTriggered);
-   grid->addWidget(applyButton, 4, 0, Qt::AlignRight);
+   mLivePreviewBox->setChecked(true);
+   mLivePreviewBox->setToolTip(tr("Apply each change by itself while Apply takes less than %1 ms")
+                                  .arg(LIVE_PREVIEW_LIMIT_MS));
+   QHBoxLayout* applyRow = new QHBoxLayout;
+   applyRow->addWidget(mLivePreviewBox);
+   applyRow->addStretch();
+   applyRow->addWidget(applyButton);
+   grid->addLayout(applyRow, 4, 0);
+   ConnectLivePreview();
 
    QScrollArea* scrollArea = new QScrollArea;
    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
    scrollArea->setWidgetResizable(false);
    scrollArea->setWidget(group);
    setWidget(scrollArea);
+}
+
+void AdaptorWidget::ConnectLivePreview()
+{
+   mLivePreviewTimer->setSingleShot(true);
+   mLivePreviewTimer->setInterval(LIVE_PREVIEW_QUIET_MS);
+   connect(mLivePreviewTimer, &QTimer::timeout, this, &AdaptorWidget::OnApplyTriggered);
+   for (QCheckBox* box : {mHeightBox, mWeightBox, mTotalBox, mTorsoBox})
+   {
+      connect(box, &QCheckBox::toggled, this, &AdaptorWidget::OnControlChanged);
+   }
+   for (QRadioButton* button : {mTotalButton, mUpperButton, mLowerButton})
+   {
+      connect(button, &QRadioButton::toggled, this, &AdaptorWidget::OnControlChanged);
+   }
+   // The volume spin boxes move their sliders, so the sliders stand for both.
+   for (QSlider* slider : {mTotalSlider, mTorsoSlider})
+   {
+      connect(slider, &QSlider::valueChanged, this, &AdaptorWidget::OnControlChanged);
+   }
+   for (QDoubleSpinBox* spinBox : {mHeightSpinBox, mWeightSpinBox})
+   {
+      connect(spinBox, &QDoubleSpinBox::valueChanged, this, &AdaptorWidget::OnControlChanged);
+   }
+}
+
+void AdaptorWidget::OnControlChanged()
+{
+   if (mLivePreviewBox->isChecked() && mHasCharacter && mLastApplyDuration < LIVE_PREVIEW_LIMIT_MS)
+   {
+      mLivePreviewTimer->start();
+   }
+}
+
+void AdaptorWidget::ForgetControlChanges()
+{
+   mLivePreviewTimer->stop();
+}
+
+void AdaptorWidget::SetLastApplyDuration(int milliseconds)
+{
+   mLastApplyDuration = milliseconds;
 }
 
 QWidget* AdaptorWidget::CreateBodySizeDock()
@@ -239,16 +300,23 @@ void AdaptorWidget::OnNewBoneEntry(Ostrel::BoneGroupMap& boneMap)
    delete oldSelection;
    delete mBoneModel;
    mBoneModel = model;
+   // Checked bones and edited lengths are changes too.
+   connect(model, &QStandardItemModel::itemChanged, this, &AdaptorWidget::OnControlChanged);
+   ForgetControlChanges();
 }
 
 void AdaptorWidget::OnSetAvatarHeight(QString& height)
 {
    mHeightSpinBox->setValue(height.toDouble());
+   // Sent for every character loaded.
+   mHasCharacter = true;
+   ForgetControlChanges();
 }
 
 void AdaptorWidget::OnSetAvatarWeight(QString& weight)
 {
    mWeightSpinBox->setValue(weight.toDouble());
+   ForgetControlChanges();
 }
 
 void AdaptorWidget::OnClearAdaptorWidget()
@@ -259,9 +327,31 @@ void AdaptorWidget::OnClearAdaptorWidget()
    mTotalSlider->setValue(100);
    mTorsoBox->setChecked(false);
    mTorsoSlider->setValue(100);
+   // A new character: no Apply of it has been timed yet.
+   mHasCharacter = false;
+   mLastApplyDuration = 0;
+   ForgetControlChanges();
 }
 
 void AdaptorWidget::OnApplyTriggered()
+{
+   mLivePreviewTimer->stop();
+   // An Apply may show a message box, whose event loop lets more requests in.
+   if (mApplying)
+   {
+      mApplyPending = true;
+      return;
+   }
+   mApplying = true;
+   do
+   {
+      mApplyPending = false;
+      EmitApplyOptions();
+   } while (mApplyPending);
+   mApplying = false;
+}
+
+void AdaptorWidget::EmitApplyOptions()
 {
    mOptions.Reset();
    // Conversion is chosen when an export is opened; the panel has no control
@@ -286,7 +376,7 @@ void AdaptorWidget::OnApplyTriggered()
    {
       mOptions.boneLengths = mCollectedLengths;
    }
-   mOptions.weight = float(mWeightSpinBox->value());
+   mOptions.weight = mWeightBox->isChecked() ? float(mWeightSpinBox->value()) : -1.0f;
    emit ApplyModifications(mOptions);
 }
 

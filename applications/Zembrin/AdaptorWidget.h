@@ -16,6 +16,7 @@ class QCheckBox;
 class QDoubleSpinBox;
 class QRadioButton;
 class QSlider;
+class QTimer;
 class QTreeView;
 
 /// The modification panel: height, weight, total and torso volume, torso
@@ -35,8 +36,13 @@ public slots:
    void OnSetAvatarHeight(QString& height);
    void OnSetAvatarWeight(QString& weight);
    void OnClearAdaptorWidget();
-   /// Public so that the main window's Apply action can reach it too.
+   /// Public so that the main window's Apply action can reach it too. An
+   /// Apply asked for while one runs follows it, once, with the controls as
+   /// they are then.
    void OnApplyTriggered();
+   /// How long the last Apply took: live preview only follows the controls
+   /// while Applies are quick.
+   void SetLastApplyDuration(int milliseconds);
 
 private slots:
    // The int slots follow the sliders, the double slots the spin boxes.
@@ -44,6 +50,9 @@ private slots:
    void OnTotalVolumeSliderChanged(double value);
    void OnTorsoVolumeSBChanged(int value);
    void OnTorsoVolumeSliderChanged(double value);
+   /// A control changed: Apply after a short quiet moment, when live preview
+   /// is on.
+   void OnControlChanged();
 
 private:
    QWidget* CreateBodySizeDock();
@@ -52,6 +61,10 @@ private:
    void SetUpVolumeControls(QDoubleSpinBox* spinBox, QSlider* slider);
    Ostrel::TORSO_REGION GetTorsoRegion() const;
    void CollectBoneLengths();
+   void EmitApplyOptions();
+   void ConnectLivePreview();
+   /// The viewer filled the controls; that is no change of the user's.
+   void ForgetControlChanges();
 
    ApplyOptions mOptions;
    QCheckBox* mWeightBox;
@@ -72,6 +85,12 @@ private:
    BoneItemDelegate* mBoneDelegate;
    QTreeView* mBoneView;
    std::map<std::string, float> mCollectedLengths;
+   QCheckBox* mLivePreviewBox;
+   QTimer* mLivePreviewTimer;
+   int mLastApplyDuration;
+   bool mHasCharacter;
+   bool mApplying;
+   bool mApplyPending;
 };
 
 #endif

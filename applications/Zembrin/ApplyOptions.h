@@ -8,12 +8,13 @@
 #include <string>
 
 /// What one Apply does to the character; the modification panel fills it.
-/// Heights and volumes not greater than 0 are not applied.
+/// Heights, weights and volumes not greater than 0 are not applied.
 struct ApplyOptions
 {
    ApplyOptions();
 
-   /// Restores every default except the weight, which the panel always sets.
+   /// Restores every default except the weight, which the panel always sets
+   /// (-1 when it is not to change).
    void Reset();
 
    bool convert;

@@ -16,7 +16,14 @@
 #include <osg/ShapeDrawable>
 
 
+#include <cal3d/coremesh.h>
+#include <cal3d/coremodel.h>
+#include <cal3d/coresubmesh.h>
+
 #include <QDir>
+
+#include <algorithm>
+#include <cmath>
 
 #include <vector>
 
@@ -60,6 +67,34 @@ namespace
       return geode;
    }
 
+   /// Texts on a screen are drawn unlit and over everything.
+   osg::ref_ptr<osg::Geode> MakeScreenGeode()
+   {
+      osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+      osg::StateSet* state = geode->getOrCreateStateSet();
+      state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+      state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+      return geode;
+   }
+
+   /// The sphere around every vertex of the character as its meshes hold them.
+   osg::BoundingSphere CharacterSphere(CalCoreModel& model)
+   {
+      osg::BoundingBox box;
+      for (int id = 0; id < model.getCoreMeshCount(); ++id)
+      {
+         CalCoreMesh* mesh = model.getCoreMesh(id);
+         for (CalCoreSubmesh* submesh : mesh != nullptr ? mesh->getVectorCoreSubmesh() : std::vector<CalCoreSubmesh*>())
+         {
+            for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
+            {
+               box.expandBy(vertex.position.x, vertex.position.y, vertex.position.z);
+            }
+         }
+      }
+      return box.valid() ? osg::BoundingSphere(box) : osg::BoundingSphere();
+   }
+
    osg::ref_ptr<osg::MatrixTransform> MakeMarker(const std::string& name)
    {
       osg::ref_ptr<osg::ShapeDrawable> box =
@@ -90,6 +125,10 @@ AvatarRenderer::AvatarRenderer()
    , mDatabase(&dtAnim::Cal3DDatabase::GetInstance())
    , mLabelSwitch(new osg::Switch)
    , mLabel(new osgText::Text)
+   , mCaption(new osgText::Text)
+   , mHint(new osgText::Text)
+   , mFacing(0.0f, -1.0f, 0.0f)
+   , mLinkedView(nullptr)
 {
    Config();
 }
@@ -147,7 +186,7 @@ void AvatarRenderer::BuildWireframeState()
    state->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::OFF | osg::StateAttribute::OVERRIDE);
 }
 
-void AvatarRenderer::BuildLabel()
+osg::ref_ptr<osg::Camera> AvatarRenderer::MakeScreen() const
 {
    osg::ref_ptr<osg::Camera> screen = new osg::Camera;
    screen->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
@@ -155,12 +194,14 @@ void AvatarRenderer::BuildLabel()
    screen->setViewMatrix(osg::Matrix::identity());
    screen->setClearMask(GL_DEPTH_BUFFER_BIT);
    screen->setRenderOrder(osg::Camera::POST_RENDER, 0);
+   return screen;
+}
 
-   osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+void AvatarRenderer::BuildLabel()
+{
+   osg::ref_ptr<osg::Camera> screen = MakeScreen();
+   osg::ref_ptr<osg::Geode> geode = MakeScreenGeode();
    geode->setName("simpleTest");
-   osg::StateSet* state = geode->getOrCreateStateSet();
-   state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-   state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
 
    mLabel->setFont(dtUtil::LoadFont("fonts/times.ttf"));
    mLabel->setPosition(osg::Vec3(20.0f, 980.0f, 0.0f));
@@ -171,6 +212,25 @@ void AvatarRenderer::BuildLabel()
 
    mLabelSwitch->addChild(screen.get(), true);
    GetScene()->GetSceneNode()->addChild(mLabelSwitch.get());
+
+   mCaptionScreen = MakeScreen();
+   osg::ref_ptr<osg::Geode> captions = MakeScreenGeode();
+   for (osgText::Text* text : {mCaption.get(), mHint.get()})
+   {
+      text->setFont(dtUtil::LoadFont("fonts/times.ttf"));
+      text->setColor(osg::Vec4(0.85f, 0.85f, 0.85f, 1.0f));
+      text->setCharacterSize(40.0f, 1.0f);
+      captions->addDrawable(text);
+   }
+   mHint->setAlignment(osgText::TextBase::CENTER_CENTER);
+   mCaptionScreen->addChild(captions.get());
+   GetScene()->GetSceneNode()->addChild(mCaptionScreen.get());
+}
+
+void AvatarRenderer::SetCaption(const std::string& caption, const std::string& hint)
+{
+   mCaption->setText(caption);
+   mHint->setText(hint);
 }
 
 void AvatarRenderer::PostFrame(double)
@@ -180,17 +240,123 @@ void AvatarRenderer::PostFrame(double)
       mAttachments->Update(*mCharacter->GetCal3DWrapper());
    }
    KeepLabelUndistorted();
+   NoteCameraMoves();
 }
 
 void AvatarRenderer::KeepLabelUndistorted()
 {
-   // The label's screen is 1024 units high; its width follows the view's shape,
-   // so that the letters keep their proportions in any view (1280 wide at 5:4).
+   // The screens are 1024 units high and as wide as the view's shape makes
+   // them, so that the letters keep their proportions; in a view too narrow
+   // for the label the screen grows (downwards from its top) until it fits.
    const osg::Viewport* viewport = GetCamera()->GetOSGCamera()->getViewport();
-   auto* screen = static_cast<osg::Camera*>(mLabelSwitch->getChild(0));
-   if (viewport != nullptr && viewport->height() > 0)
+   if (viewport == nullptr || viewport->height() <= 0 || viewport->width() <= 0)
    {
-      screen->setProjectionMatrixAsOrtho2D(0, LABEL_SCREEN_HEIGHT * viewport->aspectRatio(), 0, LABEL_SCREEN_HEIGHT);
+      return;
+   }
+   const osg::BoundingBox& label = mLabel->getBoundingBox();
+   const double labelRight = label.valid() ? label.xMax() + 20.0 : 0.0;
+   const double width = std::max(LABEL_SCREEN_HEIGHT * viewport->aspectRatio(), labelRight);
+   const double height = width / viewport->aspectRatio();
+   const double bottom = LABEL_SCREEN_HEIGHT - height;
+   for (osg::Camera* screen : {static_cast<osg::Camera*>(mLabelSwitch->getChild(0)), mCaptionScreen.get()})
+   {
+      screen->setProjectionMatrixAsOrtho2D(0, width, bottom, LABEL_SCREEN_HEIGHT);
+   }
+   mCaption->setPosition(osg::Vec3(20.0f, float(bottom + 20.0), 0.0f));
+   mHint->setPosition(osg::Vec3(float(width / 2.0), float(bottom + height / 2.0), 0.0f));
+}
+
+void AvatarRenderer::SetFacing(const osg::Vec3& facing)
+{
+   mFacing = facing;
+   mFacing.normalize();
+}
+
+void AvatarRenderer::ViewFrom(ViewSide side)
+{
+   const osg::Vec3 up(0.0f, 0.0f, 1.0f);
+   const osg::Vec3 right = mFacing ^ up;
+   // Straight down the orbit would lose its sense of up: stay a degree short.
+   const osg::Vec3 above = up * std::cos(osg::DegreesToRadians(1.0f)) + mFacing * std::sin(osg::DegreesToRadians(1.0f));
+   const osg::Vec3 directions[] = {mFacing, -mFacing, -right, right, above};
+   if (!mCharacter.valid())
+   {
+      return;
+   }
+   const osg::BoundingSphere sphere = CharacterSphere(*mCharacter->GetCal3DWrapper()->GetCalCoreModel());
+   if (!sphere.valid())
+   {
+      return;
+   }
+   double fieldOfView = 0.0;
+   double aspectRatio = 0.0;
+   double nearPlane = 0.0;
+   double farPlane = 0.0;
+   GetCamera()->GetPerspectiveParams(fieldOfView, aspectRatio, nearPlane, farPlane);
+   // The sphere fits the narrower of the two opening angles, with a margin.
+   const double halfVertical = osg::DegreesToRadians(fieldOfView) / 2.0;
+   const double halfHorizontal = std::atan(std::tan(halfVertical) * aspectRatio);
+   const double distance = 1.1 * sphere.radius() / std::sin(std::min(halfVertical, halfHorizontal));
+   // Planes from the figure's size, so that centimetres and metres both show.
+   GetCamera()->SetPerspectiveParams(fieldOfView, aspectRatio, distance / 100.0, distance * 100.0);
+   PlaceCamera(sphere.center() + directions[side] * float(distance), sphere.center(), float(distance));
+}
+
+void AvatarRenderer::FrameAll()
+{
+   dtCore::Transform placement;
+   GetCamera()->GetTransform(placement);
+   const osg::Vec3 forward = placement.GetForward();
+   const osg::Vec3 sides[] = {mFacing, -mFacing, -(mFacing ^ osg::Vec3(0.0f, 0.0f, 1.0f)),
+                              mFacing ^ osg::Vec3(0.0f, 0.0f, 1.0f), osg::Vec3(0.0f, 0.0f, 1.0f)};
+   // The side whose direction is closest to where the camera looks from.
+   int nearest = FRONT;
+   for (int side = FRONT; side <= TOP; ++side)
+   {
+      if (-(forward * sides[side]) > -(forward * sides[nearest]))
+      {
+         nearest = side;
+      }
+   }
+   ViewFrom(static_cast<ViewSide>(nearest));
+}
+
+void AvatarRenderer::PlaceCamera(const osg::Vec3& eye, const osg::Vec3& centre, float distance)
+{
+   dtCore::Transform placement;
+   placement.Set(eye, centre, osg::Vec3(0.0f, 0.0f, 1.0f));
+   SetCameraPlacement(placement, distance);
+}
+
+void AvatarRenderer::GetCameraPlacement(dtCore::Transform& placement, float& distance)
+{
+   GetCamera()->GetTransform(placement);
+   distance = mMotionModel->GetDistance();
+}
+
+void AvatarRenderer::SetCameraPlacement(const dtCore::Transform& placement, float distance)
+{
+   GetCamera()->SetTransform(placement);
+   mMotionModel->SetDistance(distance);
+   mLastViewMatrix = GetCamera()->GetOSGCamera()->getViewMatrix();
+}
+
+void AvatarRenderer::NoteCameraMoves()
+{
+   // Only the user moves the camera between frames; placements made here
+   // have already been noted.
+   const osg::Matrixd& view = GetCamera()->GetOSGCamera()->getViewMatrix();
+   if (view == mLastViewMatrix)
+   {
+      return;
+   }
+   mLastViewMatrix = view;
+   if (mLinkedView != nullptr)
+   {
+      dtCore::Transform placement;
+      float distance = 0.0f;
+      GetCameraPlacement(placement, distance);
+      mLinkedView->SetCameraPlacement(placement, distance);
    }
 }
 
@@ -214,8 +380,13 @@ dtAnim::Cal3DModelWrapper* AvatarRenderer::LoadCharFile(const QString& filename)
       log.LogMessage(LOAD_SOURCE, 370, "Problem encountered loading file.  See log file.", dtUtil::Log::LOG_ERROR);
       return nullptr;
    }
+   return ShowModel(model.get());
+}
 
-   mCharacter = new dtAnim::CharDrawable(model.get());
+dtAnim::Cal3DModelWrapper* AvatarRenderer::ShowModel(dtAnim::Cal3DModelWrapper* model)
+{
+   ClearCharacter();
+   mCharacter = new dtAnim::CharDrawable(model);
    mAttachments = new dtAnim::AttachmentController;
    mShadedGroup->addChild(mCharacter->GetOSGNode());
    mWireframeGroup->addChild(mCharacter->GetOSGNode());

@@ -7,6 +7,7 @@
 #include <dtAnim/chardrawable.h>
 #include <dtCore/orbitmotionmodel.h>
 #include <dtCore/refptr.h>
+#include <dtCore/transform.h>
 
 #include <osg/Group>
 #include <osg/MatrixTransform>
@@ -34,8 +35,37 @@ public:
 
    /// Loads a character file; null (and no character shown) on failure.
    dtAnim::Cal3DModelWrapper* LoadCharFile(const QString& filename);
+   /// Shows a character already in memory in place of the current one.
+   dtAnim::Cal3DModelWrapper* ShowModel(dtAnim::Cal3DModelWrapper* model);
 
    void SetModelLabel(const std::string& label);
+   /// The view's name, in its bottom left corner, and a hint in its middle
+   /// (empty for none); both stay while the character is hidden.
+   void SetCaption(const std::string& caption, const std::string& hint);
+
+   /// Sides of the character the camera can look at. Its front is the side
+   /// it faces.
+   enum ViewSide
+   {
+      FRONT,
+      BACK,
+      LEFT,
+      RIGHT,
+      TOP
+   };
+   /// The horizontal direction the character faces (its front).
+   void SetFacing(const osg::Vec3& facing);
+   /// Puts the camera on that side of the character, upright, far enough for
+   /// the whole character to fit into the view; the orbit turns around its
+   /// centre. Without a character nothing changes.
+   void ViewFrom(ViewSide side);
+   /// The same from the side the camera looks from now.
+   void FrameAll();
+   /// The camera and its orbit distance, to show another view's side.
+   void GetCameraPlacement(dtCore::Transform& placement, float& distance);
+   void SetCameraPlacement(const dtCore::Transform& placement, float distance);
+   /// A view that takes every camera move the user makes here (null: none).
+   void SetLinkedView(AvatarRenderer* other) { mLinkedView = other; }
 
    void SetShaded();
    void SetWireframe();
@@ -67,6 +97,9 @@ protected:
 
 private:
    void KeepLabelUndistorted();
+   void PlaceCamera(const osg::Vec3& eye, const osg::Vec3& centre, float distance);
+   void NoteCameraMoves();
+   osg::ref_ptr<osg::Camera> MakeScreen() const;
    void ShowOnly(osg::Group* first, osg::Group* second = nullptr);
    void ClearCharacter();
    void RebuildBoneAxes();
@@ -83,6 +116,12 @@ private:
    dtCore::RefPtr<osg::Switch> mLabelSwitch;
    dtCore::RefPtr<osgText::Text> mLabel;
    std::map<std::string, osg::MatrixTransform*> mMarkers;
+   dtCore::RefPtr<osg::Camera> mCaptionScreen;
+   dtCore::RefPtr<osgText::Text> mCaption;
+   dtCore::RefPtr<osgText::Text> mHint;
+   osg::Vec3 mFacing;
+   osg::Matrixd mLastViewMatrix;
+   AvatarRenderer* mLinkedView;
 };
 
 #endif

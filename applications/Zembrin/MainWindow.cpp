@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AdaptorWidget.h"
+#include "AvatarRenderer.h"
 #include "POIsWidget.h"
 #include "ViewerApplication.h"
 
@@ -13,6 +14,8 @@
 #include <dtUtil/log.h>
 
 #include <QActionGroup>
+#include <QCloseEvent>
+#include <QSettings>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -33,6 +36,9 @@ namespace
    }
 
    /// The installation's folder of RAMSIS exports (the support files lie there).
+   const char* const RECENT_FILES_KEY = "recentFiles";
+   const int MAX_RECENT_FILES = 8;
+
    QDir RamsisExportFolder()
    {
       return QFileInfo(QString::fromStdString(Kelvo::GetHSBonesDescriptionPath())).absoluteDir();
@@ -55,6 +61,9 @@ MainWindow::MainWindow(QWidget* parent)
    , mPOIsWidget(nullptr)
    , mAdaptorWidget(nullptr)
    , mLastFile()
+   , mActionQuit(nullptr)
+   , mRecentFilesMenu(nullptr)
+   , mResultUnsaved(false)
 {
    // The icons live in the editor's static library: register them before use.
    Q_INIT_RESOURCE(Zembrin);
@@ -74,6 +83,8 @@ MainWindow::MainWindow(QWidget* parent)
    addDockWidget(Qt::RightDockWidgetArea, mPOIsWidget);
 
    SetUpDisplayActions();
+   SetUpShortcuts();
+   SetUpViewMenu();
 }
 
 MainWindow::~MainWindow() = default;
@@ -93,7 +104,11 @@ void MainWindow::SetUpForm()
    QMenu* menuFile = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "File"));
    menuFile->setObjectName("menuFile");
    menuFile->addAction(mActionOpen);
+   mRecentFilesMenu = menuFile->addMenu(tr("Recent Files"));
    menuFile->addAction(mActionSave);
+   menuFile->addSeparator();
+   mActionQuit = menuFile->addAction(tr("Quit"), this, &QWidget::close);
+   UpdateRecentFilesMenu();
    QMenu* menuEdit = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "Edit"));
    menuEdit->setObjectName("menuEdit");
    menuEdit->addSeparator();
@@ -133,6 +148,139 @@ void MainWindow::SetUpDisplayActions()
    mMainToolBar->addSeparator();
    mMainToolBar->addAction(mApplyAction);
    mMainToolBar->addAction(mActionSave);
+}
+
+void MainWindow::SetUpShortcuts()
+{
+   mActionOpen->setShortcut(QKeySequence::Open);
+   mActionSave->setShortcut(QKeySequence::Save);
+   mActionQuit->setShortcut(QKeySequence::Quit);
+   mApplyAction->setShortcut(Qt::CTRL | Qt::Key_Return);
+   QAction* about = menuBar()->addMenu(tr("Help"))->addAction(tr("About Zembrin"), this, &MainWindow::OnAbout);
+   about->setShortcut(QKeySequence::HelpContents);
+}
+
+void MainWindow::SetUpViewMenu()
+{
+   QMenu* view = new QMenu(tr("View"), this);
+   menuBar()->insertMenu(menuBar()->actions().last(), view);
+   const struct
+   {
+      const char* text;
+      Qt::Key key;
+      AvatarRenderer::ViewSide side;
+   } sides[] = {{"Front", Qt::Key_1, AvatarRenderer::FRONT},
+                {"Back", Qt::Key_2, AvatarRenderer::BACK},
+                {"Left", Qt::Key_3, AvatarRenderer::LEFT},
+                {"Right", Qt::Key_4, AvatarRenderer::RIGHT},
+                {"Top", Qt::Key_5, AvatarRenderer::TOP}};
+   for (const auto& side : sides)
+   {
+      const int which = side.side;
+      QAction* action = view->addAction(tr(side.text), this, [this, which]() {
+         if (mViewer != nullptr)
+         {
+            mViewer->OnViewFrom(which);
+         }
+      });
+      action->setShortcut(side.key);
+   }
+   QAction* frameAll = view->addAction(tr("Frame All"), this, [this]() {
+      if (mViewer != nullptr)
+      {
+         mViewer->OnFrameAll();
+      }
+   });
+   frameAll->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::Key_Home)});
+   view->addSeparator();
+   QAction* link = view->addAction(tr("Link Cameras"));
+   link->setCheckable(true);
+   link->setChecked(true);
+   connect(link, &QAction::toggled, this, [this](bool linked) {
+      if (mViewer != nullptr)
+      {
+         mViewer->OnLinkCameras(linked);
+      }
+   });
+}
+
+void MainWindow::UpdateRecentFilesMenu()
+{
+   mRecentFilesMenu->clear();
+   const QStringList files = QSettings().value(RECENT_FILES_KEY).toStringList();
+   for (const QString& file : files)
+   {
+      mRecentFilesMenu->addAction(QFileInfo(file).fileName(), this, [this, file]() {
+         if (MayDiscardResult())
+         {
+            LoadFile(file);
+         }
+      })->setStatusTip(file);
+   }
+   mRecentFilesMenu->setEnabled(!files.isEmpty());
+}
+
+void MainWindow::RememberRecentFile(const QString& fileName)
+{
+   QSettings settings;
+   QStringList files = settings.value(RECENT_FILES_KEY).toStringList();
+   const QString path = QFileInfo(fileName).absoluteFilePath();
+   files.removeAll(path);
+   files.prepend(path);
+   settings.setValue(RECENT_FILES_KEY, QStringList(files.mid(0, MAX_RECENT_FILES)));
+   UpdateRecentFilesMenu();
+}
+
+void MainWindow::OpenCommandLineFile(const QStringList& arguments)
+{
+   if (arguments.size() > 1)
+   {
+      LoadFile(arguments.at(1));
+   }
+}
+
+bool MainWindow::MayDiscardResult()
+{
+   if (!mResultUnsaved)
+   {
+      return true;
+   }
+   const QMessageBox::StandardButton answer =
+      QMessageBox::question(this, tr("Zembrin"), tr("The result has not been saved. Save it first?"),
+                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+   if (answer == QMessageBox::Save)
+   {
+      on_actionSave_triggered();
+      return !mResultUnsaved;
+   }
+   return answer == QMessageBox::Discard;
+}
+
+void MainWindow::SetResultUnsaved(bool unsaved)
+{
+   mResultUnsaved = unsaved;
+   setWindowModified(unsaved);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+   if (MayDiscardResult())
+   {
+      event->accept();
+   }
+   else
+   {
+      event->ignore();
+   }
+}
+
+void MainWindow::OnAbout()
+{
+   QMessageBox::about(this, tr("About Zembrin"),
+                      tr("Zembrin adapts Cal3D human figures and RAMSIS exports to a person: height, weight, "
+                         "body and torso volume, bone lengths and special points.\n\n"
+                         "Views: 1 Front, 2 Back, 3 Left, 4 Right, 5 Top, F or Home Frame All; "
+                         "left mouse button turns, right button pans, wheel zooms."));
 }
 
 void MainWindow::SetAvatarViewerApp(ViewerApplication* viewer)
@@ -180,15 +328,22 @@ void MainWindow::ConnectViewer()
    connect(mPOIsWidget, &POIsWidget::UpdateSpecialPoint, mViewer, &ViewerApplication::OnUpdateSpecialPoint);
    connect(mPOIsWidget, &POIsWidget::SpecialPointVisibilityChanged, mViewer,
            &ViewerApplication::OnSpecialPointVisibilityChanged);
-   connect(mAdaptorWidget, &AdaptorWidget::ApplyModifications, mViewer, &ViewerApplication::OnApplyModifications);
+   // Through the window, which shows the wait cursor and the time taken.
+   connect(mAdaptorWidget, &AdaptorWidget::ApplyModifications, this, &MainWindow::OnApplyRequested);
    connect(mViewer, &ViewerApplication::CharFileLoaded, this, &MainWindow::OnFileLoaded);
+   connect(mViewer, &ViewerApplication::Applied, this, &MainWindow::OnApplied);
+   connect(mViewer, &ViewerApplication::Saved, this, &MainWindow::OnSaved);
 }
 
 void MainWindow::on_actionOpen_triggered()
 {
+   if (!MayDiscardResult())
+   {
+      return;
+   }
    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load Character File"),
                                                          RamsisExportFolder().path() + "/",
-                                                         tr("Characters (*.xml *.exp)"));
+                                                         tr("Characters (*.xml *.exp *.XML *.EXP)"));
    if (!fileName.isEmpty())
    {
       LoadFile(fileName);
@@ -198,10 +353,16 @@ void MainWindow::on_actionOpen_triggered()
 void MainWindow::LoadFile(const QString& fileName)
 {
    bool convert = false;
-   if (QFileInfo(fileName).suffix() == "exp")
+   if (QFileInfo(fileName).suffix().compare("exp", Qt::CaseInsensitive) == 0)
    {
-      convert = QMessageBox::question(this, tr("Zembrin"), "Convert RAMSIS to KORIMO skeleton format?",
-                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+      const QMessageBox::StandardButton answer =
+         QMessageBox::question(this, tr("Zembrin"), "Convert RAMSIS to KORIMO skeleton format?",
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      if (answer == QMessageBox::Cancel)
+      {
+         return;
+      }
+      convert = answer == QMessageBox::Yes;
    }
    // Characters are drawn as CPU-skinned geodes, which follow every change the
    // manipulation library makes to the shared model.
@@ -220,20 +381,45 @@ void MainWindow::LoadFile(const QString& fileName)
    QApplication::restoreOverrideCursor();
 }
 
-void MainWindow::OnFileLoaded()
+void MainWindow::OnFileLoaded(const QString& fileName)
 {
    statusBar()->showMessage(tr("File loaded"), 2000);
+   SetResultUnsaved(false);
+   setWindowTitle(QString("%1[*] \u2014 Zembrin").arg(QFileInfo(fileName).fileName()));
+   RememberRecentFile(fileName);
+}
+
+void MainWindow::OnApplyRequested(ApplyOptions& options)
+{
+   QApplication::setOverrideCursor(Qt::WaitCursor);
+   mViewer->OnApplyModifications(options);
+   QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::OnApplied(qint64 milliseconds)
+{
+   statusBar()->showMessage(tr("Applied in %1 ms").arg(milliseconds));
+   mAdaptorWidget->SetLastApplyDuration(int(milliseconds));
+   SetResultUnsaved(true);
+}
+
+void MainWindow::OnSaved(const QString& fileName, int files)
+{
+   statusBar()->showMessage(tr("Saved %1 files to %2").arg(files).arg(QFileInfo(fileName).absolutePath()));
+   SetResultUnsaved(false);
 }
 
 void MainWindow::on_actionSave_triggered()
 {
    QDir dataFolder = RamsisExportFolder();
    dataFolder.cdUp();
-   const QString fileName = QFileDialog::getSaveFileName(this, tr("Load Character File"), dataFolder.path() + "/",
-                                                         tr("Characters (*.xml)"));
+   const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Character File"), dataFolder.path() + "/",
+                                                         tr("Characters (*.xml *.XML)"));
    if (!fileName.isEmpty())
    {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
       emit FileToSave(fileName);
+      QApplication::restoreOverrideCursor();
    }
 }
 

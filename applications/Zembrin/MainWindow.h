@@ -29,6 +29,13 @@ public:
    /// Embeds the viewer's two views and connects the window and the panels to
    /// it. Without Qt OpenGL widgets behind the views nothing is connected.
    void SetAvatarViewerApp(ViewerApplication* viewer);
+   /// Opens the file a program's arguments name (the first one after the
+   /// program's own name), as File > Open would.
+   void OpenCommandLineFile(const QStringList& arguments);
+
+protected:
+   /// Asks before an unsaved result is lost.
+   void closeEvent(QCloseEvent* event) override;
 
 signals:
    void FileToLoad(const QString& fileName, bool convert);
@@ -41,12 +48,24 @@ private slots:
    void on_actionSave_triggered();
    void OnDisplayError(const QString& msg);
    void OnPathNotFound(const QString& reason);
-   void OnFileLoaded();
+   void OnFileLoaded(const QString& fileName);
+   void OnApplyRequested(ApplyOptions& options);
+   void OnApplied(qint64 milliseconds);
+   void OnSaved(const QString& fileName, int files);
+   void OnAbout();
 
 private:
    void SetUpForm();
    void SetUpDisplayActions();
    void ConnectViewer();
+   void SetUpShortcuts();
+   void SetUpViewMenu();
+   void UpdateRecentFilesMenu();
+   void RememberRecentFile(const QString& fileName);
+   /// True when there is no unsaved result or the user lets it go (saving it
+   /// first when asked to).
+   bool MayDiscardResult();
+   void SetResultUnsaved(bool unsaved);
    void LoadFile(const QString& fileName);
    /// A warning box; the wait cursor of a running load gives way meanwhile.
    void ShowWarning(const QString& title, const QString& text);
@@ -65,6 +84,9 @@ private:
    POIsWidget* mPOIsWidget;
    AdaptorWidget* mAdaptorWidget;
    QString mLastFile;
+   QAction* mActionQuit;
+   QMenu* mRecentFilesMenu;
+   bool mResultUnsaved;
 };
 
 #endif

@@ -1,8 +1,17 @@
 #include "ViewerApplication.h"
 
+#include "AvatarRenderer.h"
 #include "Zembrin.h"
 
 #include <Kelvo/Paths.h>
+
+#include <dtQt/deltastepper.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
 
 #include <iostream>
 #include <map>
@@ -11,6 +20,18 @@ namespace
 {
    const int KORIMO_SKELETON = 1;
    const int RAMSIS_SKELETON = 0;
+   const char* const PRESS_APPLY = "Press Apply";
+
+   /// The files of a folder with the time each was last written.
+   QMap<QString, QDateTime> FileTimes(const QDir& folder)
+   {
+      QMap<QString, QDateTime> times;
+      for (const QFileInfo& file : folder.entryInfoList(QDir::Files))
+      {
+         times.insert(file.fileName(), file.lastModified());
+      }
+      return times;
+   }
 
    /// A percentage as the relative change the scalers take (120 gives 0.2).
    float RelativeChange(float percentage)
@@ -25,7 +46,11 @@ ViewerApplication::ViewerApplication()
    , mResultShown(true)
    , mDisplayMode(DISPLAY_UNCHOSEN)
    , mBoneBasis(false)
+   , mResultFramed(false)
 {
+   mInput->SetCaption("Input", "");
+   mResult->SetCaption("Result", PRESS_APPLY);
+   OnLinkCameras(true);
 }
 
 ViewerApplication::~ViewerApplication() = default;
@@ -52,8 +77,13 @@ void ViewerApplication::OnLoadCharFile(const QString& filename, bool convert)
       return;
    }
    const bool loaded = LoadInput(filename, convert);
+   // An unrecognised character is still shown: it must be seen too.
+   mInput->ViewFrom(AvatarRenderer::FRONT);
    mResult->SetVisible(false);
+   mResult->SetCaption("Result", PRESS_APPLY);
    mResultShown = false;
+   mResultFramed = false;
+   dtQt::DeltaStepper::NoteSceneChange();
    if (!loaded)
    {
       ReportError(mInput.get());
@@ -104,18 +134,23 @@ void ViewerApplication::OnApplyModifications(ApplyOptions& options)
       emit ErrorOccured("No character is loaded: open one before applying modifications.");
       return;
    }
+   QElapsedTimer clock;
+   clock.start();
    std::cout << "Apply modifications on avatar... " << std::endl;
-   // Every Apply starts from the input's file; a result that cannot be
-   // reloaded must not be modified (it would be the previous, stale one).
-   if (!mResult->LoadCharFile(QString::fromStdString(mInput->GetCurrentFile()), false))
+   // Every Apply starts from a fresh copy of the input as it was read; a
+   // result that cannot be made must not be modified (it would be the
+   // previous, stale one).
+   if (!mResult->LoadCopyOf(*mInput))
    {
       mResultShown = false;
       mResult->SetVisible(false);
+      mResult->SetCaption("Result", PRESS_APPLY);
       ReportError(mResult.get());
       return;
    }
    mResultShown = true;
    mResult->SetVisible(true);
+   mResult->SetCaption("Result", "");
    ShowInputDisplayModeInResult();
 
    if (options.convert)
@@ -148,7 +183,17 @@ void ViewerApplication::OnApplyModifications(ApplyOptions& options)
    BuildSpecialPointVector(points);
    emit EnableSpecialPoints(true);
    emit LoadSpecialPoints(points);
-   mResult->SetAvatarWeight(options.weight);
+   if (options.weight > 0.0f)
+   {
+      mResult->SetAvatarWeight(options.weight);
+   }
+   if (!mResultFramed)
+   {
+      mResult->ViewFrom(AvatarRenderer::FRONT);
+      mResultFramed = true;
+   }
+   dtQt::DeltaStepper::NoteSceneChange();
+   emit Applied(clock.elapsed());
 }
 
 void ViewerApplication::ShowInputDisplayModeInResult()
@@ -211,10 +256,20 @@ void ViewerApplication::OnSaveCharFile(const QString& filename)
       emit ErrorOccured("The result model is not available in order to be saved.");
       return;
    }
+   const QDir folder = QFileInfo(filename).absoluteDir();
+   const QMap<QString, QDateTime> before = FileTimes(folder);
    if (!mResult->SaveModel(filename.toStdString()))
    {
       ReportError(mResult.get());
+      return;
    }
+   const QMap<QString, QDateTime> after = FileTimes(folder);
+   int written = 0;
+   for (auto file = after.cbegin(); file != after.cend(); ++file)
+   {
+      written += before.value(file.key()) != file.value() ? 1 : 0;
+   }
+   emit Saved(filename, written);
 }
 
 void ViewerApplication::OnSetShaded()
@@ -265,4 +320,24 @@ void ViewerApplication::OnUpdateSpecialPoint(SpecialPointEnvelope& spItem)
 void ViewerApplication::OnSpecialPointVisibilityChanged(SpecialPointEnvelope& spItem)
 {
    mResult->SetSpecialPointVisible(spItem.name, spItem.visible);
+}
+
+void ViewerApplication::OnViewFrom(int side)
+{
+   mInput->ViewFrom(side);
+   mResult->ViewFrom(side);
+   dtQt::DeltaStepper::NoteSceneChange();
+}
+
+void ViewerApplication::OnFrameAll()
+{
+   mInput->FrameAll();
+   mResult->FrameAll();
+   dtQt::DeltaStepper::NoteSceneChange();
+}
+
+void ViewerApplication::OnLinkCameras(bool linked)
+{
+   mInput->LinkCameraTo(linked ? mResult.get() : nullptr);
+   mResult->LinkCameraTo(linked ? mInput.get() : nullptr);
 }

@@ -46,6 +46,10 @@ signals:
    void SetAvatarWeight(QString& weight);
    /// A load that succeeded; failures are reported through ErrorOccured.
    void CharFileLoaded(const QString& filename);
+   /// An Apply that made a result, with the time it took.
+   void Applied(qint64 milliseconds);
+   /// A save that wrote every file, with the number of files written.
+   void Saved(const QString& filename, int files);
 
 public slots:
    void OnLoadCharFile(const QString& filename, bool convert);
@@ -58,6 +62,11 @@ public slots:
    void OnSetPytonExePath(QString& path);
    void OnUpdateSpecialPoint(SpecialPointEnvelope& spItem);
    void OnSpecialPointVisibilityChanged(SpecialPointEnvelope& spItem);
+   /// Both views look at their character from that side (AvatarRenderer::ViewSide).
+   void OnViewFrom(int side);
+   void OnFrameAll();
+   /// Linked, a camera move in either view shows the same side in the other.
+   void OnLinkCameras(bool linked);
 
 protected:
    virtual ~ViewerApplication();
@@ -85,6 +94,9 @@ private:
    bool mResultShown;
    DisplayMode mDisplayMode;
    bool mBoneBasis;
+   /// The result view is framed at the first Apply after a load, then left
+   /// where the user puts it.
+   bool mResultFramed;
 };
 
 #endif

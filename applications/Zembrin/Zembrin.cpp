@@ -5,11 +5,13 @@
 #include <Kelvo/CommandRunner.h>
 #include <Kelvo/Paths.h>
 #include <Kelvo/StringUtils.h>
+#include <Morvex/CoreModelCopy.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Morvex/SpecialPoint.h>
 #include <Ostrel/EXPParser.h>
 #include <Ostrel/SkeletonValidator.h>
 
+#include <dtAnim/cal3ddatabase.h>
 #include <dtAnim/cal3dmodelwrapper.h>
 #include <dtUtil/fileutils.h>
 #include <dtUtil/log.h>
@@ -56,8 +58,10 @@ bool Zembrin::LoadCharFile(const QString& filename, bool convert)
    {
       dtUtil::Log::GetInstance().LogMessage("Zembrin::LoadCharFile", 73, "Invalid File", dtUtil::Log::LOG_ERROR);
    }
-   // Case-sensitive on purpose: the converter and the savers write lower case.
-   const std::string extension = dot == std::string::npos ? path : path.substr(dot + 1);
+   // Files copied from other systems often carry upper-case extensions.
+   const std::string extension = QString::fromStdString(dot == std::string::npos ? path : path.substr(dot + 1))
+                                    .toLower()
+                                    .toStdString();
    if (extension == "xml")
    {
       return LoadCharacterXML(path);
@@ -95,10 +99,41 @@ bool Zembrin::LoadCharacterXML(const std::string& path)
 {
    dtAnim::Cal3DModelWrapper* model = mRenderer->LoadCharFile(QString::fromStdString(path));
    mCurrentFile = path;
+   mPristine.reset();
    if (model == nullptr)
    {
       return Fail("The character file could not be loaded: " + path + "\nSee the log for the reason.");
    }
+   // Taken before anything (colours, seam fix) changes the model.
+   mPristine = Morvex::CopyCoreModel(*model->GetCalCoreModel());
+   const bool adopted = AdoptModel(model, path);
+   SetFacingBySkeleton();
+   return adopted;
+}
+
+bool Zembrin::LoadCopyOf(const Zembrin& other)
+{
+   if (!other.mPristine)
+   {
+      return Fail("No character is loaded: open one before applying modifications.");
+   }
+   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> copy =
+      dtAnim::Cal3DDatabase::CreateModel(Morvex::CopyCoreModel(*other.mPristine));
+   mCurrentFile = other.mCurrentFile;
+   const bool adopted = AdoptModel(mRenderer->ShowModel(copy.get()), mCurrentFile);
+   SetFacingBySkeleton();
+   return adopted;
+}
+
+void Zembrin::SetFacingBySkeleton()
+{
+   const int type = mValidator->GetSkeletonType();
+   const bool ownLayout = type == 0 || type == 1;
+   mRenderer->SetFacing(ownLayout ? osg::Vec3(-1.0f, 0.0f, 0.0f) : osg::Vec3(0.0f, -1.0f, 0.0f));
+}
+
+bool Zembrin::AdoptModel(dtAnim::Cal3DModelWrapper* model, const std::string& path)
+{
    if (SetModel(model))
    {
       return true;
@@ -321,6 +356,26 @@ void Zembrin::SetBoneBasisDisplay(bool show)
 void Zembrin::SetVisible(bool visible)
 {
    mRenderer->SetCharacterVisible(visible);
+}
+
+void Zembrin::ViewFrom(int side)
+{
+   mRenderer->ViewFrom(static_cast<AvatarRenderer::ViewSide>(side));
+}
+
+void Zembrin::FrameAll()
+{
+   mRenderer->FrameAll();
+}
+
+void Zembrin::SetCaption(const std::string& caption, const std::string& hint)
+{
+   mRenderer->SetCaption(caption, hint);
+}
+
+void Zembrin::LinkCameraTo(Zembrin* other)
+{
+   mRenderer->SetLinkedView(other != nullptr ? other->mRenderer.get() : nullptr);
 }
 
 osgViewer::GraphicsWindow* Zembrin::GetGraphicsWindow()

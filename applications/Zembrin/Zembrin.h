@@ -14,8 +14,10 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <string>
 
+class CalCoreModel;
 class AvatarRenderer;
 
 namespace dtAnim
@@ -48,6 +50,9 @@ public:
    Zembrin();
 
    bool LoadCharFile(const QString& filename, bool convert);
+   /// Shows and takes a fresh copy of the other controller's character as it
+   /// was read from its file, without reading any file.
+   bool LoadCopyOf(const Zembrin& other);
    bool ConvertHSToCAL3D(const QString& expFile);
    bool SetModel(dtAnim::Cal3DModelWrapper* model);
    void UpdateModelLabel();
@@ -77,6 +82,17 @@ public:
    void SetBoneBasisDisplay(bool show);
    void SetVisible(bool visible);
 
+   /// Looks at the character from one side of it (AvatarRenderer::ViewSide),
+   /// framed whole. RAMSIS and KORIMO characters face -x, others -y.
+   void ViewFrom(int side);
+   /// Frames the whole character from the side the view shows now.
+   void FrameAll();
+   /// The view's name and a hint shown in its middle (empty for none).
+   void SetCaption(const std::string& caption, const std::string& hint);
+   /// The other controller's view takes every camera move the user makes in
+   /// this one (null: none).
+   void LinkCameraTo(Zembrin* other);
+
    osgViewer::GraphicsWindow* GetGraphicsWindow();
    int GetSkeletonType() const;
    Ostrel::BoneGroupMap& GetBoneGroupMap();
@@ -90,6 +106,11 @@ private:
    /// Shows the character file and hands it to the facade when its skeleton
    /// is recognised.
    bool LoadCharacterXML(const std::string& path);
+   /// Gives a shown model to the facade; false, with the reason, when its
+   /// skeleton is not recognised.
+   bool AdoptModel(dtAnim::Cal3DModelWrapper* model, const std::string& path);
+   /// Tells the renderer where the shown character's front is.
+   void SetFacingBySkeleton();
    bool Fail(const std::string& message);
    std::string BuildConverterCommandLine(const std::string& expFile, const std::string& python) const;
 
@@ -98,6 +119,8 @@ private:
    Ostrel::SkeletonValidator* mValidator;
    dtCore::RefPtr<Kelvo::Error> mError;
    std::string mCurrentFile;
+   /// The current file's character as read, untouched by any operation.
+   std::shared_ptr<CalCoreModel> mPristine;
 };
 
 #endif

@@ -9,11 +9,15 @@
 #include <dtQt/qtguiwindowsystemwrapper.h>
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
    Kelvo::SetGlobalPaths();
    QApplication* application = new QApplication(argc, argv);
+   // Where the settings (recent files) are kept.
+   QCoreApplication::setOrganizationName("Zembrin");
+   QCoreApplication::setApplicationName("Zembrin");
    dtQt::QtGuiWindowSystemWrapper::EnableQtGUIWrapper();
 
    MainWindow* window = new MainWindow;
@@ -21,6 +25,8 @@ int main(int argc, char* argv[])
    dtCore::RefPtr<ViewerApplication> viewer = new ViewerApplication;
    window->SetAvatarViewerApp(viewer.get());
    window->show();
+   // Once the event loop runs, so that the window is drawn behind the questions.
+   QTimer::singleShot(0, window, [window]() { window->OpenCommandLineFile(QCoreApplication::arguments()); });
 
    dtCore::System::GetInstance().Start();
    dtQt::DeltaStepper* stepper = new dtQt::DeltaStepper;

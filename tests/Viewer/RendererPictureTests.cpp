@@ -240,3 +240,66 @@ TEST_F(RendererPicture, ReleasingARendererTakesItsViewOutOfTheWindowThatHoldsIt)
    QApplication::processEvents();
    EXPECT_EQ(splitter.count(), 0);
 }
+
+namespace
+{
+   /// How a character is shown: whole (touching no edge) and large.
+   void ExpectFramedWhole(const QImage& image)
+   {
+      const QRect bounds = CharacterBounds(image);
+      ASSERT_FALSE(bounds.isNull());
+      EXPECT_GT(bounds.left(), 0);
+      EXPECT_GT(bounds.top(), 0);
+      EXPECT_LT(bounds.right(), image.width() - 1);
+      EXPECT_LT(bounds.bottom(), image.height() - 1);
+      EXPECT_GT(std::max(bounds.width(), bounds.height()), image.width() / 2)
+         << bounds.width() << " x " << bounds.height();
+   }
+}
+
+TEST_F(RendererPicture, FramingShowsCharactersOfAnySizeAndFacingWhole)
+{
+   const QString korimo = QStringLiteral(ZEMBRIN_SOURCE_DIR "/zembrin_data/retarget_model/avatar.xml");
+   const osg::Vec3 minusX(-1.0f, 0.0f, 0.0f);
+   const osg::Vec3 minusY(0.0f, -1.0f, 0.0f);
+   struct Case
+   {
+      const char* name;
+      QString file;
+      float scale;
+      osg::Vec3 facing;
+   };
+   std::vector<Case> cases = {{"korimo_facing_minus_x", korimo, 1.0f, minusX},
+                              {"korimo_taken_as_facing_minus_y", korimo, 1.0f, minusY}};
+   if (!mFiles.Cally().isEmpty())
+   {
+      cases.push_back({"cally_in_centimetres", mFiles.Cally(), 1.0f, minusY});
+      cases.push_back({"cally_in_metres", mFiles.Cally(), CALLY_TO_METRES, minusY});
+   }
+   for (const Case& shown : cases)
+   {
+      SCOPED_TRACE(shown.name);
+      dtAnim::Cal3DModelWrapper* model = mRenderer->LoadCharFile(shown.file);
+      ASSERT_NE(model, nullptr);
+      model->GetCalCoreModel()->scale(shown.scale);
+      mRenderer->SetFacing(shown.facing);
+      for (AvatarRenderer::ViewSide side : {AvatarRenderer::FRONT, AvatarRenderer::LEFT, AvatarRenderer::TOP})
+      {
+         SCOPED_TRACE(int(side));
+         mRenderer->ViewFrom(side);
+         const QImage image = RenderFrame(*mRenderer);
+         SavePicture(image, QString("framed_%1_%2").arg(shown.name).arg(int(side)));
+         ExpectFramedWhole(image);
+      }
+   }
+
+   // The KORIMO character faces -x: from its front the spread arms show, from
+   // its left side they hide behind the body.
+   ASSERT_NE(mRenderer->LoadCharFile(korimo), nullptr);
+   mRenderer->SetFacing(minusX);
+   mRenderer->ViewFrom(AvatarRenderer::FRONT);
+   const QRect front = CharacterBounds(RenderFrame(*mRenderer));
+   mRenderer->ViewFrom(AvatarRenderer::LEFT);
+   const QRect left = CharacterBounds(RenderFrame(*mRenderer));
+   EXPECT_GT(front.width(), 1.3 * left.width());
+}

@@ -85,7 +85,7 @@ TEST_F(AdaptorWidgetTest, VolumeSlidersAndSpinBoxesFollowEachOther)
    }
 }
 
-TEST_F(AdaptorWidgetTest, ApplyWithNothingCheckedSendsOnlyTheWeight)
+TEST_F(AdaptorWidgetTest, ApplyWithNothingCheckedRequestsNothing)
 {
    QString weight("72.5");
    mPanel->OnSetAvatarWeight(weight);
@@ -98,7 +98,8 @@ TEST_F(AdaptorWidgetTest, ApplyWithNothingCheckedSendsOnlyTheWeight)
    EXPECT_EQ(sent.torsoRegion, Ostrel::TORSO_TOTAL);
    EXPECT_TRUE(sent.direction.x && sent.direction.y && sent.direction.z);
    EXPECT_TRUE(sent.boneLengths.empty());
-   EXPECT_FLOAT_EQ(sent.weight, 72.5f);
+   // An unchecked weight is not sent: the result keeps the input's weight.
+   EXPECT_FLOAT_EQ(sent.weight, -1.0f);
 }
 
 TEST_F(AdaptorWidgetTest, ApplySendsTheCheckedValues)
@@ -138,6 +139,7 @@ TEST_F(AdaptorWidgetTest, WeightsOfRealPeopleReachApplyUnclipped)
       const char* shown;
       float sent;
    } cases[] = {{"0", 0.0f}, {"142.3", 142.3f}, {"300", 300.0f}, {"1000", 300.0f}};
+   Labelled<QCheckBox>("Weight (kg)")->setChecked(true);
    for (const auto& weight : cases)
    {
       SCOPED_TRACE(weight.shown);

@@ -100,6 +100,56 @@ namespace
       return double(figure) / double(total);
    }
 
+   /// Share of the picture in the light grey of unlit wire lines.
+   double GreyShare(const QImage& picture)
+   {
+      long grey = 0;
+      for (int y = 0; y < picture.height(); ++y)
+      {
+         for (int x = 0; x < picture.width(); ++x)
+         {
+            const QColor colour = picture.pixelColor(x, y);
+            grey += std::abs(colour.red() - 204) + std::abs(colour.green() - 204) + std::abs(colour.blue() - 204) < 30;
+         }
+      }
+      return double(grey) / double(picture.width() * picture.height());
+   }
+
+   /// The rectangle around the figure: pixels that differ from the background,
+   /// apart from the label rows at the top and the caption rows at the bottom.
+   QRect FigureBounds(const QImage& picture)
+   {
+      const QColor background = picture.pixelColor(2, picture.height() / 2);
+      QRect bounds;
+      for (int y = picture.height() / 8; y < picture.height() * 15 / 16; ++y)
+      {
+         for (int x = 0; x < picture.width(); ++x)
+         {
+            const QColor colour = picture.pixelColor(x, y);
+            const int difference = std::abs(colour.red() - background.red()) +
+                                   std::abs(colour.green() - background.green()) +
+                                   std::abs(colour.blue() - background.blue());
+            if (difference > 60)
+            {
+               bounds |= QRect(x, y, 1, 1);
+            }
+         }
+      }
+      return bounds;
+   }
+
+   /// The figure is seen whole and large: it touches no edge and fills a good
+   /// part of the view's shorter side.
+   void ExpectFramed(const QImage& picture)
+   {
+      const QRect bounds = FigureBounds(picture);
+      ASSERT_FALSE(bounds.isNull());
+      EXPECT_GT(bounds.left(), 0);
+      EXPECT_LT(bounds.right(), picture.width() - 1);
+      EXPECT_GT(std::max(bounds.width(), bounds.height()), 0.4 * std::min(picture.width(), picture.height()))
+         << bounds.width() << " x " << bounds.height() << " in " << picture.width() << " x " << picture.height();
+   }
+
    /// Makes the application before any member of a test needs it.
    struct WithGuiApplication
    {
@@ -313,16 +363,15 @@ TEST_F(EditorTest, FailedReloadsAndSavesAreReported)
    ASSERT_EQ(mResponder.Warnings().size(), 1);
    EXPECT_TRUE(mResponder.Warnings()[0].contains("could not be saved")) << mResponder.Warnings()[0].toStdString();
 
-   // Apply starts from the input's file; without it, it stops after saying so
-   // and leaves nothing that could be saved as its result.
+   // Apply starts from the input kept in memory: its files are not needed again.
    mResponder.Warnings().clear();
    std::filesystem::remove(folder.File("avatar.xml"));
    Action("Apply")->trigger();
-   ASSERT_EQ(mResponder.Warnings().size(), 1);
-   EXPECT_TRUE(mResponder.Warnings()[0].contains("could not be loaded")) << mResponder.Warnings()[0].toStdString();
+   EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
    SaveAs(folder.File("result.xml"));
-   ASSERT_EQ(mResponder.Warnings().size(), 2);
-   EXPECT_EQ(mResponder.Warnings()[1], "The result model is not available in order to be saved.");
+   EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   EXPECT_TRUE(std::filesystem::exists(folder.File("result.xml")));
+   EXPECT_TRUE(mWindow->statusBar()->currentMessage().startsWith("Saved ")) << mWindow->statusBar()->currentMessage().toStdString();
 }
 
 namespace
@@ -352,6 +401,7 @@ protected:
       Labelled<QCheckBox>("Torso Volume")->setChecked(true);
       mWindow->findChild<QSlider*>("torsoSlider")->setValue(120);
       Labelled<QRadioButton>("Upper")->setChecked(true);
+      Labelled<QCheckBox>("Weight (kg)")->setChecked(true);
       mWindow->findChild<QDoubleSpinBox*>("weightSpinBox")->setValue(TARGET_WEIGHT);
 
       // Halve the last bone of the left leg (the toes).
@@ -458,7 +508,7 @@ TEST_F(EditorScenarioTest, ApplyShowsTheDisplayModeChosenLast)
    Open(exports.front(), true);
    Action("Apply")->trigger();
    Wait(600);
-   const double shaded = FigureShare(View(1)->grabFramebuffer());
+   const double shadedGrey = GreyShare(View(1)->grabFramebuffer());
 
    Action("Shaded")->trigger();
    Action("Shaded")->trigger();
@@ -468,5 +518,45 @@ TEST_F(EditorScenarioTest, ApplyShowsTheDisplayModeChosenLast)
    const QImage wireframe = View(1)->grabFramebuffer();
    EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
    EXPECT_GT(FigureShare(wireframe), 0.001);
-   EXPECT_LT(FigureShare(wireframe), shaded * 0.9);
+   // Wire lines are unlit grey; the shaded figure has no pixel of that grey.
+   EXPECT_GT(GreyShare(wireframe), 0.2 * FigureShare(wireframe));
+   EXPECT_GT(GreyShare(wireframe), 5.0 * shadedGrey);
+}
+
+TEST_F(EditorScenarioTest, CommandLineExportIsFramedFromTheFrontAndFollowsTheSliderWithoutApply)
+{
+   const std::vector<std::string> exports = SampleExports();
+   const auto adult = std::find_if(exports.begin(), exports.end(), [](const std::string& path) {
+      return std::filesystem::path(path).filename() == "Adult175.exp";
+   });
+   if (adult == exports.end())
+   {
+      GTEST_SKIP() << "Adult175.exp is not shipped";
+   }
+   mResponder.SetAnswerYes(true);
+   mWindow->OpenCommandLineFile({"Zembrin", QString::fromStdString(*adult)});
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   EXPECT_TRUE(mWindow->windowTitle().startsWith("Adult175.exp")) << mWindow->windowTitle().toStdString();
+   Wait(600);
+   const QImage front = View(0)->grabFramebuffer();
+   ExpectFramed(front);
+
+   Labelled<QCheckBox>("Total Volume")->setChecked(true);
+   Wait(600);
+   const QImage before = View(1)->grabFramebuffer();
+   mWindow->findChild<QSlider*>("totalSlider")->setValue(140);
+   Wait(1000);
+   const QImage after = View(1)->grabFramebuffer();
+   Screenshot("command-line-live-preview.png");
+   EXPECT_TRUE(mWindow->statusBar()->currentMessage().startsWith("Applied in"))
+      << mWindow->statusBar()->currentMessage().toStdString();
+   EXPECT_NE(before, after) << "the result did not follow the slider";
+   EXPECT_GT(FigureShare(after), 1.1 * FigureShare(before)) << "a thicker figure covers more";
+
+   // From the front the spread arms make the figure wider than from its side.
+   Action("Left")->trigger();
+   Wait(600);
+   const QImage side = View(0)->grabFramebuffer();
+   ExpectFramed(side);
+   EXPECT_GT(FigureBounds(front).width(), 1.3 * FigureBounds(side).width());
 }

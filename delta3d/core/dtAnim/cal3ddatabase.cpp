@@ -230,12 +230,17 @@ namespace dtAnim
       {
          return nullptr;
       }
+      return CreateModel(core);
+   }
+
+   dtCore::RefPtr<Cal3DModelWrapper> Cal3DDatabase::CreateModel(std::shared_ptr<CalCoreModel> core)
+   {
       CalModel* model = new CalModel(core.get());
       for (int id = 0; id < core->getCoreMeshCount(); ++id)
       {
          model->attachMesh(id);
       }
       model->setMaterialSet(0);
-      return new Cal3DModelWrapper(model, core);
+      return new Cal3DModelWrapper(model, std::move(core));
    }
 }

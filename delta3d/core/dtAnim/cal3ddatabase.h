@@ -6,6 +6,7 @@
 
 #include <osg/Referenced>
 
+#include <memory>
 #include <string>
 
 namespace dtAnim
@@ -26,6 +27,10 @@ namespace dtAnim
       /// when a file is missing, malformed or describes a broken character.
       /// Never throws.
       dtCore::RefPtr<Cal3DModelWrapper> Load(const std::string& filename);
+
+      /// A new model instance on the core model, with all meshes attached and
+      /// material set 0, as Load makes it.
+      static dtCore::RefPtr<Cal3DModelWrapper> CreateModel(std::shared_ptr<CalCoreModel> core);
 
       /// The builder that makes scene nodes for characters. It draws, so it is
       /// defined by the view library (DeltaView); only its users can call this.

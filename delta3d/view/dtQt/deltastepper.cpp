@@ -9,8 +9,18 @@ namespace dtQt
 {
    namespace
    {
+      QEvent::Type SceneChangeEvent()
+      {
+         static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+         return type;
+      }
+
       bool IsUserActivity(QEvent::Type type)
       {
+         if (type == SceneChangeEvent())
+         {
+            return true;
+         }
          switch (type)
          {
          case QEvent::MouseButtonPress:
@@ -77,6 +87,14 @@ namespace dtQt
          }
       }
       return QObject::eventFilter(watched, event);
+   }
+
+   void DeltaStepper::NoteSceneChange()
+   {
+      if (QCoreApplication::instance() != nullptr)
+      {
+         QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(SceneChangeEvent()));
+      }
    }
 
    void DeltaStepper::OnTimeout()

@@ -29,6 +29,10 @@ namespace dtQt
       /// True while frames are being stepped.
       bool IsStepping() const { return mTimer.isActive(); }
 
+      /// Counts as input: a scene changed without one (work started by a
+      /// timer, a finished process) and must be drawn.
+      static void NoteSceneChange();
+
    protected:
       bool eventFilter(QObject* watched, QEvent* event) override;
 
