@@ -476,6 +476,10 @@ namespace Morvex
    {
    }
 
+   GltfExporter::GltfExporter(const GltfExporter& other) = default;
+
+   GltfExporter& GltfExporter::operator=(const GltfExporter& other) = default;
+
    GltfExporter::~GltfExporter() = default;
 
    void GltfExporter::SetScale(float scale)

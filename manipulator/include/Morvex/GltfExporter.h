@@ -36,6 +36,8 @@ namespace Morvex
    {
    public:
       explicit GltfExporter(const dtAnim::Cal3DModelWrapper* model);
+      GltfExporter(const GltfExporter& other);
+      GltfExporter& operator=(const GltfExporter& other);
 
       /// Factor from model units to metres (0.01 for a character in
       /// centimetres); 1 unless set.
@@ -45,8 +47,8 @@ namespace Morvex
       /// Writes the file at path (replacing an existing file only when the new
       /// one was written completely). False when there is no character, the
       /// scale is not a positive number, the skeleton cannot be expressed in
-      /// glTF or the file cannot be written; GetLastErrorMessage() says why and
-      /// nothing is left at path.
+      /// glTF or the file cannot be written; GetLastErrorMessage() says why, no
+      /// file is created and an existing one at path stays as it was.
       bool Export(const std::string& path);
 
       /// Why the last export failed; empty after a successful one.
@@ -62,9 +64,6 @@ namespace Morvex
       virtual ~GltfExporter();
 
    private:
-      GltfExporter(const GltfExporter&) = delete;
-      GltfExporter& operator=(const GltfExporter&) = delete;
-
       /// Records and logs why an export failed; always false.
       bool Fail(const std::string& message);
 
