@@ -3,7 +3,7 @@
 // --gltf, exports the character as a binary glTF file.
 //
 //   ZembrinInfo [CHARACTER.xml]
-//   ZembrinInfo --gltf OUT.glb [--scale FACTOR] CHARACTER.xml
+//   ZembrinInfo --gltf OUT.glb [--scale FACTOR] [--with-animations] CHARACTER.xml
 #include <Kelvo/Paths.h>
 #include <Morvex/GltfExporter.h>
 #include <Ostrel/SkeletonValidator.h>
@@ -22,15 +22,17 @@ namespace
 {
    const char* const USAGE =
       "Usage: ZembrinInfo [CHARACTER.xml]\n"
-      "       ZembrinInfo --gltf OUT.glb [--scale FACTOR] CHARACTER.xml\n"
-      "  --gltf   write the character as binary glTF 2.0 (y up, metres)\n"
-      "  --scale  factor from the character's units to metres (default 1; 0.01 for centimetres)\n";
+      "       ZembrinInfo --gltf OUT.glb [--scale FACTOR] [--with-animations] CHARACTER.xml\n"
+      "  --gltf             write the character as binary glTF 2.0 (y up, metres)\n"
+      "  --scale            factor from the character's units to metres (default 1; 0.01 for centimetres)\n"
+      "  --with-animations  also write the character's animations\n";
 
    struct Arguments
    {
       std::string character;
       std::string gltf;
       float scale = 1.0f;
+      bool withAnimations = false;
    };
 
    bool ReadArguments(int argc, char** argv, Arguments& arguments)
@@ -38,7 +40,11 @@ namespace
       for (int i = 1; i < argc; ++i)
       {
          const std::string argument = argv[i];
-         if ((argument == "--gltf" || argument == "--scale") && i + 1 < argc)
+         if (argument == "--with-animations")
+         {
+            arguments.withAnimations = true;
+         }
+         else if ((argument == "--gltf" || argument == "--scale") && i + 1 < argc)
          {
             const std::string value = argv[++i];
             if (argument == "--gltf")
@@ -115,7 +121,8 @@ int main(int argc, char** argv)
    if (!arguments.gltf.empty())
    {
       std::string message;
-      if (!Morvex::GltfExporter::ExportModel(model.get(), arguments.gltf, arguments.scale, message))
+      if (!Morvex::GltfExporter::ExportModel(model.get(), arguments.gltf, arguments.scale, message,
+                                             arguments.withAnimations))
       {
          std::cerr << message << std::endl;
          return 1;

@@ -3,11 +3,14 @@
 #include <dtAnim/cal3dmodelwrapper.h>
 #include <dtUtil/log.h>
 
+#include <cal3d/coreanimation.h>
 #include <cal3d/corebone.h>
+#include <cal3d/corekeyframe.h>
 #include <cal3d/corematerial.h>
 #include <cal3d/coremesh.h>
 #include <cal3d/coremodel.h>
 #include <cal3d/coreskeleton.h>
+#include <cal3d/coretrack.h>
 #include <cal3d/coresubmesh.h>
 #include <cal3d/model.h>
 #include <cal3d/skeleton.h>
@@ -337,15 +340,62 @@ namespace Morvex
          return mapped;
       }
 
+      /// The keyframes of one Cal3D track as glTF sampler data: times strictly
+      /// increasing (Cal3D tolerates repeated or unsorted times, glTF does not),
+      /// each rotation on the same side as the one before, so that importers
+      /// that interpolate without choosing the shorter way turn as Cal3D does.
+      struct TrackKeys
+      {
+         std::vector<float> times;
+         std::vector<float> translations;
+         std::vector<float> rotations;
+      };
+
+      TrackKeys MapTrack(CalCoreTrack& track, double scale)
+      {
+         std::vector<CalCoreKeyframe*> keyframes;
+         for (int index = 0; index < track.getCoreKeyframeCount(); ++index)
+         {
+            CalCoreKeyframe* keyframe = track.getCoreKeyframe(index);
+            if (keyframe != nullptr && std::isfinite(keyframe->getTime()) && keyframe->getTime() >= 0.0f)
+            {
+               keyframes.push_back(keyframe);
+            }
+         }
+         std::stable_sort(keyframes.begin(), keyframes.end(), [](CalCoreKeyframe* a, CalCoreKeyframe* b)
+                          { return a->getTime() < b->getTime(); });
+         TrackKeys keys;
+         osg::Quat previous;
+         for (CalCoreKeyframe* keyframe : keyframes)
+         {
+            if (!keys.times.empty() && keyframe->getTime() <= keys.times.back())
+            {
+               continue;
+            }
+            keys.times.push_back(keyframe->getTime());
+            AppendVector(keys.translations, ToGltfAxes(keyframe->getTranslation()) * scale);
+            osg::Quat rotation = ToGltfRotation(keyframe->getRotation());
+            if (keys.times.size() > 1 && rotation.asVec4() * previous.asVec4() < 0.0)
+            {
+               rotation = -rotation;
+            }
+            previous = rotation;
+            keys.rotations.insert(keys.rotations.end(), {static_cast<float>(rotation.x()), static_cast<float>(rotation.y()),
+                                                         static_cast<float>(rotation.z()), static_cast<float>(rotation.w())});
+         }
+         return keys;
+      }
+
       /// The glTF document of a character; false with the reason when its
       /// skeleton cannot be expressed.
       class DocumentBuilder
       {
       public:
-         DocumentBuilder(CalCoreModel& core, CalCoreSkeleton& skeleton, double scale)
+         DocumentBuilder(CalCoreModel& core, CalCoreSkeleton& skeleton, double scale, bool withAnimations)
             : mCore(core)
             , mSkeleton(skeleton)
             , mScale(scale)
+            , mWithAnimations(withAnimations)
             , mBuffer(mModel)
          {
             mModel.asset.version = "2.0";
@@ -375,6 +425,13 @@ namespace Morvex
                if (CalCoreMesh* mesh = mCore.getCoreMesh(id))
                {
                   AddMesh(*mesh);
+               }
+            }
+            for (int id = 0; mWithAnimations && id < mCore.getCoreAnimationCount(); ++id)
+            {
+               if (CalCoreAnimation* animation = mCore.getCoreAnimation(id))
+               {
+                  AddAnimation(*animation, id);
                }
             }
             return true;
@@ -459,9 +516,53 @@ namespace Morvex
             mModel.scenes[0].nodes.push_back(static_cast<int>(mModel.nodes.size()) - 1);
          }
 
+         /// One glTF animation: per Cal3D track a translation and a rotation
+         /// channel on the bone's node, both sampled linearly at the track's keys
+         /// (Cal3D interpolates the same way).
+         void AddAnimation(CalCoreAnimation& animation, int id)
+         {
+            tinygltf::Animation mapped;
+            mapped.name = animation.getName().empty() ? "Animation" + std::to_string(id) : animation.getName();
+            for (CalCoreTrack* track : animation.getListCoreTrack())
+            {
+               const int bone = track != nullptr ? track->getCoreBoneId() : -1;
+               const TrackKeys keys = track != nullptr ? MapTrack(*track, mScale) : TrackKeys();
+               if (bone < 0 || bone >= static_cast<int>(mJoints.size()) || keys.times.empty())
+               {
+                  continue;
+               }
+               const int times = mBuffer.AddAccessor(keys.times, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, 0);
+               mModel.accessors[times].minValues = {keys.times.front()};
+               mModel.accessors[times].maxValues = {keys.times.back()};
+               AddChannel(mapped, bone, "translation", times,
+                          mBuffer.AddAccessor(keys.translations, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, 0));
+               AddChannel(mapped, bone, "rotation", times,
+                          mBuffer.AddAccessor(keys.rotations, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, 0));
+            }
+            if (!mapped.channels.empty())
+            {
+               mModel.animations.push_back(mapped);
+            }
+         }
+
+         static void AddChannel(tinygltf::Animation& animation, int node, const std::string& path, int input, int output)
+         {
+            tinygltf::AnimationSampler sampler;
+            sampler.input = input;
+            sampler.output = output;
+            sampler.interpolation = "LINEAR";
+            animation.samplers.push_back(sampler);
+            tinygltf::AnimationChannel channel;
+            channel.sampler = static_cast<int>(animation.samplers.size()) - 1;
+            channel.target_node = node;
+            channel.target_path = path;
+            animation.channels.push_back(channel);
+         }
+
          CalCoreModel& mCore;
          CalCoreSkeleton& mSkeleton;
          double mScale;
+         bool mWithAnimations;
          tinygltf::Model mModel;
          BufferWriter mBuffer;
          std::vector<Joint> mJoints;
@@ -473,6 +574,7 @@ namespace Morvex
    GltfExporter::GltfExporter(const dtAnim::Cal3DModelWrapper* model)
       : mModel(model)
       , mScale(1.0f)
+      , mWithAnimations(false)
    {
    }
 
@@ -485,6 +587,11 @@ namespace Morvex
    void GltfExporter::SetScale(float scale)
    {
       mScale = scale;
+   }
+
+   void GltfExporter::SetWithAnimations(bool withAnimations)
+   {
+      mWithAnimations = withAnimations;
    }
 
    bool GltfExporter::Export(const std::string& path)
@@ -507,7 +614,7 @@ namespace Morvex
       {
          return Fail("The glTF export needs a file name.");
       }
-      DocumentBuilder document(*core, *skeleton, mScale);
+      DocumentBuilder document(*core, *skeleton, mScale, mWithAnimations);
       std::string error;
       if (!document.Build(error))
       {
@@ -531,10 +638,11 @@ namespace Morvex
    }
 
    bool GltfExporter::ExportModel(const dtAnim::Cal3DModelWrapper* model, const std::string& path, float scale,
-                                  std::string& message)
+                                  std::string& message, bool withAnimations)
    {
       dtCore::RefPtr<GltfExporter> exporter = new GltfExporter(model);
       exporter->SetScale(scale);
+      exporter->SetWithAnimations(withAnimations);
       const bool exported = exporter->Export(path);
       message = exporter->GetLastErrorMessage();
       return exported;

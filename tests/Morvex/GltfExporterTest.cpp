@@ -9,6 +9,9 @@
 #include "HandBuiltModel.h"
 #include <TestFiles.h>
 
+#include <cal3d/corekeyframe.h>
+#include <cal3d/coretrack.h>
+
 #include <osg/Matrixd>
 #include <osg/Quat>
 
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <tuple>
 
 namespace
 {
@@ -317,6 +321,64 @@ namespace
       const std::vector<float> body = ReadAccessor<float>(read, read.meshes[0].primitives[0].attributes.at("POSITION"));
       ExpectNear(YUp(CalVector(0.0f, 0.0f, 1.0f)), osg::Vec3d(body[0], body[1], body[2]), 1e-6, "vertex on the root");
       ExpectBindPoseIsIdentity(read);
+   }
+
+   TEST_F(GltfExporterTest, AnimationKeysAreSortedScaledAndTurnTheShortWay)
+   {
+      ModelPtr model = Arm();
+      CalCoreModel* core = model->GetCalCoreModel();
+      CalCoreAnimation* animation = new CalCoreAnimation;
+      animation->setName("wave");
+      animation->setDuration(1.0f);
+      CalCoreTrack* track = new CalCoreTrack;
+      track->create();
+      track->setCoreBoneId(1);
+      const CalQuaternion turn(0.0f, 0.0f, std::sin(0.2f), std::cos(0.2f));
+      const CalQuaternion flipped(-turn.x, -turn.y, -turn.z, -turn.w); // the same turn, other sign
+      // Unsorted, a repeated time and a negative one: glTF wants strictly increasing times.
+      const std::vector<std::tuple<float, CalVector, CalQuaternion>> keys = {
+         {0.5f, CalVector(0, 100, 0), flipped}, {0.0f, CalVector(0, 50, 0), turn}, {0.5f, CalVector(0, 7, 0), turn},
+         {-1.0f, CalVector(0, 1, 0), turn}};
+      for (const auto& key : keys)
+      {
+         CalCoreKeyframe* keyframe = new CalCoreKeyframe;
+         keyframe->create();
+         keyframe->setTime(std::get<0>(key));
+         keyframe->setTranslation(std::get<1>(key));
+         keyframe->setRotation(std::get<2>(key));
+         track->addCoreKeyframe(keyframe);
+      }
+      animation->addCoreTrack(track);
+      core->addCoreAnimation(animation);
+      const std::string path = mDir.File("animated.glb");
+      std::string message;
+      ASSERT_TRUE(Morvex::GltfExporter::ExportModel(model.get(), path, 0.01f, message, true)) << message;
+      tinygltf::TinyGLTF reader;
+      tinygltf::Model read;
+      std::string warning;
+      ASSERT_TRUE(reader.LoadBinaryFromFile(&read, &message, &warning, path)) << message;
+      ASSERT_EQ(1u, read.animations.size());
+      const tinygltf::Animation& wave = read.animations[0];
+      EXPECT_EQ("wave", wave.name);
+      ASSERT_EQ(2u, wave.channels.size());
+      EXPECT_EQ("translation", wave.channels[0].target_path);
+      EXPECT_EQ("rotation", wave.channels[1].target_path);
+      EXPECT_EQ(1, wave.channels[0].target_node);
+      const tinygltf::AnimationSampler& sampler = wave.samplers.at(wave.channels[1].sampler);
+      EXPECT_EQ((std::vector<float>{0.0f, 0.5f}), ReadAccessor<float>(read, sampler.input));
+      const std::vector<float> translations = ReadAccessor<float>(read, wave.samplers.at(wave.channels[0].sampler).output);
+      EXPECT_EQ((std::vector<float>{0.0f, 0.0f, -0.5f, 0.0f, 0.0f, -1.0f}), translations) << "z-up metres";
+      const std::vector<float> rotations = ReadAccessor<float>(read, sampler.output);
+      ASSERT_EQ(8u, rotations.size());
+      double dot = 0.0;
+      for (int i = 0; i < 4; ++i)
+      {
+         dot += rotations[i] * rotations[4 + i];
+      }
+      EXPECT_NEAR(1.0, dot, 1e-6) << "both keys on the same side, so no importer turns the long way";
+
+      // Without the option no animation is written.
+      EXPECT_TRUE(ExportAndRead(model.get(), 0.01f).animations.empty());
    }
 
    TEST_F(GltfExporterTest, MaterialsCarryTheirLinearDiffuseColour)

@@ -9,7 +9,8 @@
 //
 // FIGURE: cally (the fixture character, in centimetres; also writes the
 // negative control cally-unconjugated.glb, an export that forgot Cal3D's
-// quaternion convention), Adult175 and Adult190 (the sample exports converted),
+// quaternion convention, and cally-walk.glb with her walk, posed by the walk
+// at one moment), Adult175 and Adult190 (the sample exports converted),
 // Adult175-adapted and Adult190-adapted (converted, then changed through the
 // facade), Large (a generated export of over 200,000 skin points, converted).
 // Exit status 0 when written, 1 on failure.
@@ -23,6 +24,7 @@
 #include <TestFiles.h>
 
 #include <cal3d/cal3d.h>
+#include <cal3d/coretrack.h>
 
 #include <osg/Matrixd>
 #include <osg/Quat>
@@ -81,16 +83,32 @@ namespace
       }
    }
 
-   /// The pose (each bone's rotation relative to its parent, Cal3D's convention)
-   /// and the posed vertices of every non-empty submesh, meshes in core order.
-   bool WritePose(dtAnim::Cal3DModelWrapper& model, float scale, const std::string& path)
+   /// The skeleton as Cal3D's own track interpolation poses it at time.
+   void SetAnimationPose(CalCoreSkeleton& skeleton, CalCoreAnimation& animation, float time)
+   {
+      for (CalCoreTrack* track : animation.getListCoreTrack())
+      {
+         CalVector translation;
+         CalQuaternion rotation;
+         if (track->getState(time, translation, rotation))
+         {
+            skeleton.getCoreBone(track->getCoreBoneId())->setTranslation(translation);
+            skeleton.getCoreBone(track->getCoreBoneId())->setRotation(rotation);
+         }
+      }
+   }
+
+   /// The pose the core skeleton holds (each bone's rotation relative to its
+   /// parent, Cal3D's convention) and the posed vertices of every non-empty
+   /// submesh, meshes in core order. extra: further members of the record.
+   bool WritePose(dtAnim::Cal3DModelWrapper& model, float scale, const std::string& path,
+                  const std::string& extra = std::string())
    {
       CalModel& instance = *model.GetCalModel();
       CalCoreSkeleton& skeleton = *instance.getSkeleton()->getCoreSkeleton();
-      SetTestPose(skeleton);
       instance.getSkeleton()->calculateState();
       std::ofstream out(path);
-      out << "{\"scale\":" << scale << ",\n\"bones\":[";
+      out << "{" << extra << "\"scale\":" << scale << ",\n\"bones\":[";
       const std::vector<CalCoreBone*>& bones = skeleton.getVectorCoreBone();
       for (std::size_t id = 0; id < bones.size(); ++id)
       {
@@ -205,7 +223,29 @@ namespace
          std::cerr << message << std::endl;
          return false;
       }
+      SetTestPose(*model->GetCalModel()->getSkeleton()->getCoreSkeleton());
       return WritePose(*model, scale, outDir + "/" + figure + ".pose.json");
+   }
+
+   /// cally with her walk, exported with animations; the pose is the walk's at
+   /// a time between two keys.
+   bool ExportWalk(const std::string& character, const std::string& outDir)
+   {
+      ModelPtr model = Load(character);
+      CalCoreModel* core = model.valid() ? model->GetCalCoreModel() : nullptr;
+      const int walk = core != nullptr ? core->loadCoreAnimation(ZembrinTest::FixtureDir("cally") + "/cally_walk.caf",
+                                                                 "walk")
+                                       : -1;
+      std::string message;
+      if (walk < 0 || !Morvex::GltfExporter::ExportModel(model.get(), outDir + "/cally-walk.glb", 0.01f, message, true))
+      {
+         std::cerr << "Could not export cally with her walk: " << message << std::endl;
+         return false;
+      }
+      const float time = 0.37f * core->getCoreAnimation(walk)->getDuration();
+      SetAnimationPose(*model->GetCalModel()->getSkeleton()->getCoreSkeleton(), *core->getCoreAnimation(walk), time);
+      return WritePose(*model, 0.01f, outDir + "/cally-walk.pose.json",
+                       "\"animation\":{\"name\":\"walk\",\"time\":" + std::to_string(time) + "},\n");
    }
 
    /// A sample export converted, changed through the facade as the editor's
@@ -247,9 +287,9 @@ int main(int argc, char** argv)
    if (figure == "cally")
    {
       const std::string glb = outDir + "/cally.glb";
-      written = ExportFigure(Load(ZembrinTest::WriteFixtureCharacter("cally", work.Path())).get(), 0.01f, outDir,
-                             figure) &&
-                WriteUnconjugated(glb, outDir + "/cally-unconjugated.glb");
+      const std::string character = ZembrinTest::WriteFixtureCharacter("cally", work.Path());
+      written = ExportFigure(Load(character).get(), 0.01f, outDir, figure) &&
+                WriteUnconjugated(glb, outDir + "/cally-unconjugated.glb") && ExportWalk(character, outDir);
    }
    else if (figure == "Adult175" || figure == "Adult190")
    {

@@ -1,7 +1,8 @@
 // Loads an exported file with three.js' GLTFLoader and compares it with Cal3D:
 // the skin's bones (count, order, names), the bind pose (each joint's world
 // matrix times its inverse bind matrix is the identity) and, for the test pose
-// of POSE.json, three.js' skinned vertex positions against Cal3D's own.
+// of POSE.json (or its moment of an animation), three.js' skinned vertex
+// positions against Cal3D's own.
 //   node check-three.mjs FILE.glb POSE.json
 // POSE.json (written by GltfTestFigures) is in the character's own frame and
 // units: z up, Cal3D's quaternion convention, positions times "scale" metres.
@@ -66,8 +67,20 @@ skeleton.bones.forEach((bone, i) => {
   }
 });
 
-// The test pose on the skeleton, then every vertex skinned as three.js skins it.
-pose.bones.forEach((bone, i) => skeleton.bones[i].quaternion.copy(toGltfRotation(bone.rotation)));
+// The test pose on the skeleton (or the file's animation at the pose's time),
+// then every vertex skinned as three.js skins it.
+if (pose.animation) {
+  const clip = gltf.animations.find((animation) => animation.name === pose.animation.name);
+  if (!clip) {
+    console.log(`${file}: no animation "${pose.animation.name}"`);
+    process.exit(1);
+  }
+  const mixer = new THREE.AnimationMixer(gltf.scene);
+  mixer.clipAction(clip).play();
+  mixer.setTime(pose.animation.time);
+} else {
+  pose.bones.forEach((bone, i) => skeleton.bones[i].quaternion.copy(toGltfRotation(bone.rotation)));
+}
 gltf.scene.updateMatrixWorld(true);
 let posedOk = true;
 let maxError = 0;

@@ -21,7 +21,8 @@ namespace Morvex
    /// bone i; several root bones share one parent node that is no joint), one
    /// skin shared by every mesh, one mesh per Cal3D core mesh with one primitive
    /// per submesh (positions, normals, four joints and weights per vertex), and
-   /// one material per Cal3D core material with its diffuse colour.
+   /// one material per Cal3D core material with its diffuse colour; on request
+   /// also the core animations.
    ///
    /// glTF is y-up in metres; our figures are z-up, in metres or, for Cal3D's
    /// own samples, centimetres. The axis change and the scale are baked into
@@ -44,6 +45,11 @@ namespace Morvex
       void SetScale(float scale);
       float GetScale() const { return mScale; }
 
+      /// Also write the character's core animations (its walk and idle cycles)
+      /// as glTF animations of the bone nodes; off unless set.
+      void SetWithAnimations(bool withAnimations);
+      bool GetWithAnimations() const { return mWithAnimations; }
+
       /// Writes the file at path (replacing an existing file only when the new
       /// one was written completely). False when there is no character, the
       /// scale is not a positive number, the skeleton cannot be expressed in
@@ -54,11 +60,11 @@ namespace Morvex
       /// Why the last export failed; empty after a successful one.
       const std::string& GetLastErrorMessage() const { return mLastError; }
 
-      /// One export with the given scale: true on success, otherwise false with
-      /// the reason in message. For the editor's and the command-line tools'
-      /// export actions.
+      /// One export with the given scale (and animations when asked): true on
+      /// success, otherwise false with the reason in message. For the editor's
+      /// and the command-line tools' export actions.
       static bool ExportModel(const dtAnim::Cal3DModelWrapper* model, const std::string& path, float scale,
-                              std::string& message);
+                              std::string& message, bool withAnimations = false);
 
    protected:
       virtual ~GltfExporter();
@@ -69,6 +75,7 @@ namespace Morvex
 
       dtCore::RefPtr<const dtAnim::Cal3DModelWrapper> mModel;
       float mScale;
+      bool mWithAnimations;
       std::string mLastError;
    };
 }
