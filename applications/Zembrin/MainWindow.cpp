@@ -106,6 +106,8 @@ void MainWindow::SetUpForm()
    menuFile->addAction(mActionOpen);
    mRecentFilesMenu = menuFile->addMenu(tr("Recent Files"));
    menuFile->addAction(mActionSave);
+   QAction* exportGltf = menuFile->addAction(tr("Export glTF..."), this, &MainWindow::OnExportGltf);
+   exportGltf->setObjectName("actionExportGltf");
    menuFile->addSeparator();
    mActionQuit = menuFile->addAction(tr("Quit"), this, &QWidget::close);
    UpdateRecentFilesMenu();
@@ -311,6 +313,8 @@ void MainWindow::ConnectViewer()
 {
    connect(this, &MainWindow::FileToLoad, mViewer, &ViewerApplication::OnLoadCharFile);
    connect(this, &MainWindow::FileToSave, mViewer, &ViewerApplication::OnSaveCharFile);
+   connect(this, &MainWindow::FileToExport, mViewer, &ViewerApplication::OnExportGltf);
+   connect(mViewer, &ViewerApplication::Exported, this, &MainWindow::OnExported);
    connect(mApplyAction, &QAction::triggered, mAdaptorWidget, &AdaptorWidget::OnApplyTriggered);
    connect(mViewer, &ViewerApplication::ErrorOccured, this, &MainWindow::OnDisplayError);
    connect(mViewer, &ViewerApplication::PythonEXENotFound, this, &MainWindow::OnPathNotFound);
@@ -421,6 +425,30 @@ void MainWindow::on_actionSave_triggered()
       emit FileToSave(fileName);
       QApplication::restoreOverrideCursor();
    }
+}
+
+void MainWindow::OnExportGltf()
+{
+   QDir dataFolder = RamsisExportFolder();
+   dataFolder.cdUp();
+   QString fileName = QFileDialog::getSaveFileName(this, tr("Export glTF"), dataFolder.path() + "/",
+                                                   tr("Binary glTF (*.glb *.GLB)"));
+   if (fileName.isEmpty())
+   {
+      return;
+   }
+   if (!fileName.endsWith(".glb", Qt::CaseInsensitive))
+   {
+      fileName += ".glb";
+   }
+   QApplication::setOverrideCursor(Qt::WaitCursor);
+   emit FileToExport(fileName);
+   QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::OnExported(const QString& fileName)
+{
+   statusBar()->showMessage(tr("Exported %1").arg(fileName));
 }
 
 void MainWindow::OnDisplayError(const QString& msg)

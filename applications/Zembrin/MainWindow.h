@@ -40,6 +40,7 @@ protected:
 signals:
    void FileToLoad(const QString& fileName, bool convert);
    void FileToSave(const QString& fileName);
+   void FileToExport(const QString& fileName);
    void SetPytonExePath(QString& path);
    void ClearAdaptorWidget();
 
@@ -52,6 +53,8 @@ private slots:
    void OnApplyRequested(ApplyOptions& options);
    void OnApplied(qint64 milliseconds);
    void OnSaved(const QString& fileName, int files);
+   void OnExportGltf();
+   void OnExported(const QString& fileName);
    void OnAbout();
 
 private:

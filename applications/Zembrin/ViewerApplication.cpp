@@ -248,12 +248,35 @@ void ViewerApplication::BuildSpecialPointVector(SpecialPointVector& points)
    }
 }
 
-void ViewerApplication::OnSaveCharFile(const QString& filename)
+bool ViewerApplication::HasCurrentResult()
 {
-   // Only a result made from the character now loaded may be saved.
+   // Only a result made from the character now loaded may be saved or exported.
    if (!mResultShown || !mResult->HasModel())
    {
       emit ErrorOccured("The result model is not available in order to be saved.");
+      return false;
+   }
+   return true;
+}
+
+void ViewerApplication::OnExportGltf(const QString& filename)
+{
+   if (!HasCurrentResult())
+   {
+      return;
+   }
+   if (!mResult->ExportGltf(filename.toStdString()))
+   {
+      ReportError(mResult.get());
+      return;
+   }
+   emit Exported(filename);
+}
+
+void ViewerApplication::OnSaveCharFile(const QString& filename)
+{
+   if (!HasCurrentResult())
+   {
       return;
    }
    const QDir folder = QFileInfo(filename).absoluteDir();

@@ -50,10 +50,12 @@ signals:
    void Applied(qint64 milliseconds);
    /// A save that wrote every file, with the number of files written.
    void Saved(const QString& filename, int files);
+   void Exported(const QString& filename);
 
 public slots:
    void OnLoadCharFile(const QString& filename, bool convert);
    void OnSaveCharFile(const QString& filename);
+   void OnExportGltf(const QString& filename);
    void OnApplyModifications(ApplyOptions& applyOptions);
    void OnSetShaded();
    void OnSetWireframe();
@@ -77,6 +79,8 @@ private:
    void ShowInputDisplayModeInResult();
    void RetargetResult();
    void ReportError(Zembrin* controller);
+   /// True when a result of the loaded character exists; reports it otherwise.
+   bool HasCurrentResult();
 
    /// The display mode the user chose last; Apply gives it to the result.
    enum DisplayMode

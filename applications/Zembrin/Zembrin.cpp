@@ -6,6 +6,7 @@
 #include <Kelvo/Paths.h>
 #include <Kelvo/StringUtils.h>
 #include <Morvex/CoreModelCopy.h>
+#include <Morvex/GltfExporter.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Morvex/SpecialPoint.h>
 #include <Ostrel/EXPParser.h>
@@ -265,6 +266,16 @@ bool Zembrin::SaveModel(const std::string& path)
       // The saver logs what exactly failed.
       return Fail("The character could not be saved to " + path + ".\nThe log file " +
                   dtUtil::Log::GetInstance().GetLogFile() + " tells why.");
+   }
+   return true;
+}
+
+bool Zembrin::ExportGltf(const std::string& path)
+{
+   std::string message;
+   if (!Morvex::GltfExporter::ExportModel(mAvatar->GetModel(), path, 1.0f, message))
+   {
+      return Fail(message);
    }
    return true;
 }

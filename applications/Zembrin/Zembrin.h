@@ -60,6 +60,8 @@ public:
    bool VertexBlending();
    /// False, with the reason recorded, when anything could not be written.
    bool SaveModel(const std::string& path);
+   /// Writes the character as binary glTF; false (recorded) with the reason.
+   bool ExportGltf(const std::string& path);
    /// True once a character with a recognised skeleton is held.
    bool HasModel() const;
 

@@ -372,6 +372,16 @@ TEST_F(EditorTest, FailedReloadsAndSavesAreReported)
    EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
    EXPECT_TRUE(std::filesystem::exists(folder.File("result.xml")));
    EXPECT_TRUE(mWindow->statusBar()->currentMessage().startsWith("Saved ")) << mWindow->statusBar()->currentMessage().toStdString();
+
+   // The result leaves as binary glTF; a folder that is not there is a clear failure.
+   mResponder.QueueFile(QString::fromStdString(folder.File("result")));
+   Action("Export glTF...")->trigger();
+   EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   EXPECT_EQ(ZembrinTest::ReadText(folder.File("result.glb")).substr(0, 4), "glTF");
+   mResponder.QueueFile(QString::fromStdString(folder.File("missing/result.glb")));
+   Action("Export glTF...")->trigger();
+   ASSERT_EQ(mResponder.Warnings().size(), 1);
+   EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
 }
 
 namespace
