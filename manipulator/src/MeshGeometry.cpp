@@ -7,6 +7,7 @@
 #include <cal3d/coremodel.h>
 #include <cal3d/coreskeleton.h>
 #include <cal3d/coresubmesh.h>
+#include <cal3d/quaternion.h>
 
 #include <cmath>
 
@@ -50,6 +51,17 @@ namespace Morvex
    {
       const int id = FindBoneMeshId(model, boneId);
       return id < 0 ? nullptr : model.getCoreMesh(id);
+   }
+
+   CalVector BindPoseJoint(CalCoreBone& bone)
+   {
+      // Bone space takes a bind-pose point p to p * rotation + translation; the
+      // joint is the point that goes to the origin.
+      CalQuaternion inverse = bone.getRotationBoneSpace();
+      inverse.conjugate();
+      CalVector joint = CalVector(0.0f, 0.0f, 0.0f) - bone.getTranslationBoneSpace();
+      joint *= inverse;
+      return joint;
    }
 
    void FindLowerUpperZVertex(CalCoreMesh* mesh, CalVector& lower, CalVector& upper)
@@ -96,7 +108,7 @@ namespace Morvex
             continue;
          }
          FindLowerUpperZVertex(mesh, lowest, highest);
-         const CalVector& joint = bone->getTranslationAbsolute();
+         const CalVector joint = BindPoseJoint(*bone);
          if (lowest.z < lower.z)
          {
             lower = CalVector(joint.x, joint.y, lowest.z);

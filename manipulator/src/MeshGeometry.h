@@ -17,6 +17,7 @@
 #include <list>
 #include <string>
 
+class CalCoreBone;
 class CalCoreModel;
 
 namespace Ostrel
@@ -69,13 +70,19 @@ namespace Morvex
    /// The mesh of FindBoneMeshId, or null.
    CalCoreMesh* FindBoneMesh(CalCoreModel& model, int boneId);
 
+   /// Where the bone's joint lies in the bind pose the stored vertices are in.
+   /// A height change moves the joints of the pose, not these, so scaling the
+   /// stored vertices around them stays right whatever the skeleton's size.
+   CalVector BindPoseJoint(CalCoreBone& bone);
+
    /// Lowest and highest vertex of the mesh (a vertex that lowers the minimum is
    /// not tried as maximum; the first of equal extremes is kept).
    void FindLowerUpperZVertex(CalCoreMesh* mesh, CalVector& lower, CalVector& upper);
 
-   /// The axis of a group of bones: lower becomes (x, y of the bone whose mesh
-   /// holds the lowest vertex below lower.z, that vertex's z), upper likewise for
-   /// the highest vertex above upper.z; both keep their values otherwise.
+   /// The axis of a group of bones: lower becomes (x, y of the bind-pose joint
+   /// of the bone whose mesh holds the lowest vertex below lower.z, that
+   /// vertex's z), upper likewise for the highest vertex above upper.z; both
+   /// keep their values otherwise.
    void GetVerticalProjectionLine(CalCoreModel& model, const std::list<std::string>& boneNames,
                                   CalVector& lower, CalVector& upper);
 
