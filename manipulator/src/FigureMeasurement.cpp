@@ -2,11 +2,8 @@
 
 #include <Morvex/SpecialPointManager.h>
 
-#include <Ostrel/ArmRegion.h>
-#include <Ostrel/LegRegion.h>
-#include <Ostrel/TorsoRegion.h>
-
 #include "MeshGeometry.h"
+#include "SkinnedPose.h"
 
 #include <dtAnim/cal3dmodelwrapper.h>
 
@@ -116,36 +113,6 @@ namespace Morvex
          return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
       }
 
-      /// The bone names of a side of an arm or leg region, in description order.
-      template <class Region, class Lister>
-      std::vector<std::string> SideBones(bool left, Lister list)
-      {
-         dtCore::RefPtr<Region> region = new Region(nullptr);
-         std::list<std::string> names;
-         list(*region, names, left, !left);
-         return std::vector<std::string>(names.begin(), names.end());
-      }
-
-      std::vector<std::string> ArmBones(bool left)
-      {
-         return SideBones<Ostrel::ArmRegion>(left, [](Ostrel::ArmRegion& region, std::list<std::string>& names, bool l,
-                                                      bool r) { region.GetArmBoneNameList(names, l, r); });
-      }
-
-      std::vector<std::string> LegBones(bool left)
-      {
-         return SideBones<Ostrel::LegRegion>(left, [](Ostrel::LegRegion& region, std::list<std::string>& names, bool l,
-                                                      bool r) { region.GetLegBoneNameList(names, l, r); });
-      }
-
-      std::vector<std::string> TorsoBones()
-      {
-         dtCore::RefPtr<Ostrel::TorsoRegion> region = new Ostrel::TorsoRegion(nullptr);
-         std::list<std::string> names;
-         region->GetTorsoBoneNameList(names);
-         return std::vector<std::string>(names.begin(), names.end());
-      }
-
       /// Exact bit pattern of a position, so that only vertices on the very
       /// same point share a key.
       struct PositionKey
@@ -195,7 +162,6 @@ namespace Morvex
       {
          return;
       }
-      mBones = BoneTransforms(*core);
       PoseAll(*core);
       MeasureLandmarks(*model);
       MeasureSections(*core);
@@ -218,83 +184,21 @@ namespace Morvex
 
    float FigureMeasurement::MeasurePosedHeight(CalCoreModel& model)
    {
-      const std::vector<BoneTransform> bones = BoneTransforms(model);
+      const std::vector<BoneTransform> bones = PoseTransforms(model);
       VerticalExtent extent;
       for (int id = 0; id < model.getCoreMeshCount(); ++id)
       {
          if (CalCoreMesh* mesh = model.getCoreMesh(id))
          {
-            ForEachVertex(*mesh, [&](int, int, const CalCoreSubmesh::Vertex& vertex) { extent.Add(Pose(bones, vertex).z); });
+            ForEachVertex(*mesh, [&](int, int, const CalCoreSubmesh::Vertex& vertex) { extent.Add(PosedPosition(bones, vertex).z); });
          }
       }
       return extent.Height();
    }
 
-   std::vector<FigureMeasurement::BoneTransform> FigureMeasurement::BoneTransforms(CalCoreModel& model)
-   {
-      std::vector<BoneTransform> transforms;
-      CalCoreSkeleton* skeleton = model.getCoreSkeleton();
-      if (skeleton == nullptr)
-      {
-         return transforms;
-      }
-      for (CalCoreBone* bone : skeleton->getVectorCoreBone())
-      {
-         BoneTransform transform;
-         if (bone == nullptr)
-         {
-            // A missing bone moves nothing: its influences are left out.
-            const CalVector zero(0.0f, 0.0f, 0.0f);
-            transform.column[0] = zero;
-            transform.column[1] = zero;
-            transform.column[2] = zero;
-            transform.translation = zero;
-            transforms.push_back(transform);
-            continue;
-         }
-         // As the renderer skins: from the bind pose into bone space, then out
-         // with the bone's absolute pose.
-         CalQuaternion rotation = bone->getRotationBoneSpace();
-         rotation *= bone->getRotationAbsolute();
-         CalVector translation = bone->getTranslationBoneSpace();
-         translation *= bone->getRotationAbsolute();
-         translation += bone->getTranslationAbsolute();
-         const CalVector axes[3] = {CalVector(1.0f, 0.0f, 0.0f), CalVector(0.0f, 1.0f, 0.0f), CalVector(0.0f, 0.0f, 1.0f)};
-         for (int i = 0; i < 3; ++i)
-         {
-            transform.column[i] = axes[i];
-            transform.column[i] *= rotation;
-         }
-         transform.translation = translation;
-         transforms.push_back(transform);
-      }
-      return transforms;
-   }
-
-   CalVector FigureMeasurement::Pose(const std::vector<BoneTransform>& bones, const CalCoreSubmesh::Vertex& vertex)
-   {
-      if (vertex.vectorInfluence.empty() || bones.empty())
-      {
-         return vertex.position;
-      }
-      // The influences' transforms weighted, not normalised, as the renderer does.
-      const CalVector& p = vertex.position;
-      CalVector posed(0.0f, 0.0f, 0.0f);
-      for (const CalCoreSubmesh::Influence& influence : vertex.vectorInfluence)
-      {
-         if (influence.boneId < 0 || influence.boneId >= static_cast<int>(bones.size()))
-         {
-            continue;
-         }
-         const BoneTransform& bone = bones[influence.boneId];
-         const CalVector moved = bone.column[0] * p.x + bone.column[1] * p.y + bone.column[2] * p.z + bone.translation;
-         posed += moved * influence.weight;
-      }
-      return posed;
-   }
-
    void FigureMeasurement::PoseAll(CalCoreModel& model)
    {
+      const std::vector<BoneTransform> bones = PoseTransforms(model);
       VerticalExtent extent;
       mStart.assign(model.getCoreMeshCount(), std::vector<std::size_t>());
       for (int id = 0; id < model.getCoreMeshCount(); ++id)
@@ -311,7 +215,7 @@ namespace Morvex
             {
                mStart[id][submesh] = mPosed.size();
             }
-            mPosed.push_back(Pose(mBones, vertex));
+            mPosed.push_back(PosedPosition(bones, vertex));
             extent.Add(mPosed.back().z);
          });
       }
@@ -341,10 +245,10 @@ namespace Morvex
          return index < left.size() && index < right.size() && Joint(core, left[index], l) &&
                 Joint(core, right[index], r);
       };
-      const std::vector<std::string> leftArm = ArmBones(true);
-      const std::vector<std::string> rightArm = ArmBones(false);
-      const std::vector<std::string> leftLeg = LegBones(true);
-      const std::vector<std::string> rightLeg = LegBones(false);
+      const std::vector<std::string> leftArm = ArmBoneNames(true);
+      const std::vector<std::string> rightArm = ArmBoneNames(false);
+      const std::vector<std::string> leftLeg = LegBoneNames(true);
+      const std::vector<std::string> rightLeg = LegBoneNames(false);
       CalVector l, r;
       if (pairOfJoints(leftArm, rightArm, 0, l, r))
       {
@@ -362,12 +266,13 @@ namespace Morvex
 
       // The special points name the vertices of the eyes and fingertips.
       dtCore::RefPtr<SpecialPointManager> points = new SpecialPointManager(&model);
+      const std::vector<BoneTransform> bones = PoseTransforms(core);
       std::map<std::string, CalVector> posed;
       for (const SpecialPointMap::value_type& entry : points->GetSpecialPointMap())
       {
          if (const CalCoreSubmesh::Vertex* vertex = entry.second->FindSourceVertex())
          {
-            posed[entry.second->GetName()] = Pose(mBones, *vertex);
+            posed[entry.second->GetName()] = PosedPosition(bones, *vertex);
          }
       }
       auto both = [&posed](const char* a, const char* b) { return posed.count(a) > 0 && posed.count(b) > 0; };
@@ -384,11 +289,11 @@ namespace Morvex
    void FigureMeasurement::MeasureSections(CalCoreModel& core)
    {
       // Meshes a tape goes around: those of the torso and the legs.
-      const std::vector<std::string> torso = TorsoBones();
+      const std::vector<std::string> torso = TorsoBoneNames();
       std::vector<std::string> bones = torso;
       for (bool left : {true, false})
       {
-         const std::vector<std::string> leg = LegBones(left);
+         const std::vector<std::string> leg = LegBoneNames(left);
          bones.insert(bones.end(), leg.begin(), leg.end());
       }
       std::set<int> meshes;
@@ -447,8 +352,8 @@ namespace Morvex
          wanted[WAIST] = true;
       }
       CalVector leftHip, rightHip;
-      const std::vector<std::string> leftLeg = LegBones(true);
-      const std::vector<std::string> rightLeg = LegBones(false);
+      const std::vector<std::string> leftLeg = LegBoneNames(true);
+      const std::vector<std::string> rightLeg = LegBoneNames(false);
       if (!leftLeg.empty() && !rightLeg.empty() && Joint(core, leftLeg[0], leftHip) &&
           Joint(core, rightLeg[0], rightHip))
       {

@@ -2,6 +2,9 @@
 
 #include <Morvex/FigureMeasurement.h>
 
+#include "MeshGeometry.h"
+#include "SkinnedPose.h"
+
 #include <dtUtil/log.h>
 
 #include <cal3d/corebone.h>
@@ -28,6 +31,124 @@ namespace Morvex
       /// What the correction steps aim for, well inside the tolerance.
       const float CORRECTION_TARGET = 0.00005f;
       const int MAXIMUM_CORRECTIONS = 8;
+
+      /// The vertices as posed now, and where a height factor takes them. The
+      /// skeleton scales every offset but the feet's: joints above the knees
+      /// move to factor times their place, the shanks and feet move rigidly with
+      /// their knees. The meshes follow the same map, blended along the shank
+      /// from the knee (scaled) to the ankle (moved rigidly): so every segment
+      /// stretches with its bones, and vertices that lay on one point stay on
+      /// one point.
+      class HeightStretch
+      {
+      public:
+         explicit HeightStretch(CalCoreModel& model)
+         {
+            for (bool left : {true, false})
+            {
+               const std::vector<std::string> leg = LegBoneNames(left);
+               CalCoreSkeleton* skeleton = model.getCoreSkeleton();
+               CalCoreBone* knee = leg.size() > 2 ? skeleton->getCoreBone(leg[1]) : nullptr;
+               CalCoreBone* ankle = leg.size() > 2 ? skeleton->getCoreBone(leg[2]) : nullptr;
+               if (knee != nullptr && ankle != nullptr &&
+                   knee->getTranslationAbsolute().z > ankle->getTranslationAbsolute().z)
+               {
+                  mLegs.push_back(Leg{knee->getTranslationAbsolute(), ankle->getTranslationAbsolute()});
+               }
+            }
+            const std::vector<BoneTransform> bones = PoseTransforms(model);
+            for (int id = 0; id < model.getCoreMeshCount(); ++id)
+            {
+               if (CalCoreMesh* mesh = model.getCoreMesh(id))
+               {
+                  ForEachVertex(*mesh, [&](int, int, const CalCoreSubmesh::Vertex& vertex)
+                  {
+                     mPosed.push_back(PosedPosition(bones, vertex));
+                     mNormals.push_back(PosedNormal(bones, vertex));
+                  });
+               }
+            }
+         }
+
+         /// Height of the stretched figure, measured as the posed height is.
+         float Height(float factor) const
+         {
+            float top = 0.0f;
+            float bottom = 0.0f;
+            for (const CalVector& p : mPosed)
+            {
+               const float z = Stretched(p, factor).z;
+               top = z > top ? z : top;
+               bottom = z < bottom ? z : bottom;
+            }
+            return std::fabs(top) + std::fabs(bottom);
+         }
+
+         /// Stores the stretched figure as the bind pose of the skeleton as it
+         /// is posed now, so that skinning shows exactly it.
+         void Apply(CalCoreModel& model, float factor) const
+         {
+            MakePoseTheBindPose(*model.getCoreSkeleton());
+            std::size_t next = 0;
+            for (int id = 0; id < model.getCoreMeshCount(); ++id)
+            {
+               if (CalCoreMesh* mesh = model.getCoreMesh(id))
+               {
+                  ForEachVertex(*mesh, [&](int, int, CalCoreSubmesh::Vertex& vertex)
+                  {
+                     vertex.position = Stretched(mPosed[next], factor);
+                     vertex.normal = mNormals[next];
+                     ++next;
+                  });
+               }
+            }
+         }
+
+      private:
+         struct Leg
+         {
+            CalVector knee;
+            CalVector ankle;
+         };
+
+         CalVector Stretched(const CalVector& p, float factor) const
+         {
+            const Leg* leg = NearestLeg(p);
+            if (leg == nullptr || p.z >= leg->knee.z)
+            {
+               return p * factor;
+            }
+            const CalVector rigid = p + leg->knee * (factor - 1.0f);
+            if (p.z <= leg->ankle.z)
+            {
+               return rigid;
+            }
+            const float scaled = (p.z - leg->ankle.z) / (leg->knee.z - leg->ankle.z);
+            return p * (factor * scaled) + rigid * (1.0f - scaled);
+         }
+
+         /// The leg whose knee is horizontally nearest.
+         const Leg* NearestLeg(const CalVector& p) const
+         {
+            const Leg* nearest = nullptr;
+            float best = 0.0f;
+            for (const Leg& leg : mLegs)
+            {
+               const float dx = p.x - leg.knee.x;
+               const float dy = p.y - leg.knee.y;
+               if (nearest == nullptr || dx * dx + dy * dy < best)
+               {
+                  nearest = &leg;
+                  best = dx * dx + dy * dy;
+               }
+            }
+            return nearest;
+         }
+
+         std::vector<Leg> mLegs;
+         std::vector<CalVector> mPosed;
+         std::vector<CalVector> mNormals;
+      };
 
       std::vector<CalVector> Offsets(CalCoreSkeleton& skeleton)
       {
@@ -101,28 +222,22 @@ namespace Morvex
       }
       mLastError.clear();
       const float current = GetPosedHeight();
-      if (std::fabs(current) <= MEASURABLE_HEIGHT || std::fabs(current - height) <= HEIGHT_TOLERANCE)
-      {
-         return true;
-      }
       CalCoreSkeleton* skeleton = GetSkeleton();
-      if (skeleton == nullptr)
+      if (std::fabs(current) <= MEASURABLE_HEIGHT || std::fabs(current - height) <= HEIGHT_TOLERANCE ||
+          skeleton == nullptr)
       {
          return true;
       }
-      // Scaling the offsets by height / current misses the height because the
-      // feet keep their size; the posed height is affine in the factor while
-      // no other vertex becomes the highest or lowest, so secant steps on the
-      // factor reach it in one or two corrections.
-      const std::vector<CalVector> original = Offsets(*skeleton);
+      const HeightStretch stretch(*mModel->GetCalCoreModel());
+      // The stretched height is piecewise affine in the factor, so secant
+      // steps reach it in one or two corrections.
       double previousFactor = 1.0;
       double previousError = static_cast<double>(current) - height;
       double factor = height / static_cast<double>(current);
       double error = previousError;
       for (int step = 0; step < MAXIMUM_CORRECTIONS && std::isfinite(factor); ++step)
       {
-         ScaleOffsets(*skeleton, original, static_cast<float>(factor));
-         error = static_cast<double>(GetPosedHeight()) - height;
+         error = static_cast<double>(stretch.Height(static_cast<float>(factor))) - height;
          if (std::fabs(error) <= CORRECTION_TARGET || error == previousError)
          {
             break;
@@ -132,17 +247,16 @@ namespace Morvex
          previousError = error;
          factor = next;
       }
-      if (std::fabs(error) <= HEIGHT_TOLERANCE)
+      if (!(std::fabs(error) <= HEIGHT_TOLERANCE))
       {
-         return true;
+         std::ostringstream message;
+         message << "The height " << height << " m cannot be reached by scaling this figure's skeleton; it stays "
+                 << current << " m tall.";
+         return Refuse(message.str());
       }
-      // Scaling the skeleton does not change this figure's height (its meshes
-      // hang rigidly on bones that move as a whole): leave it as it was.
-      ScaleOffsets(*skeleton, original, 1.0f);
-      std::ostringstream message;
-      message << "The height " << height << " m cannot be reached by scaling this figure's skeleton; it stays "
-              << current << " m tall.";
-      return Refuse(message.str());
+      ScaleOffsets(*skeleton, Offsets(*skeleton), static_cast<float>(factor));
+      stretch.Apply(*mModel->GetCalCoreModel(), static_cast<float>(factor));
+      return true;
    }
 
    bool HeightModifier::Refuse(const std::string& message)

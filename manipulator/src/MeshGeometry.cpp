@@ -1,6 +1,10 @@
 #include "MeshGeometry.h"
 
+#include <Ostrel/ArmRegion.h>
 #include <Ostrel/EXPParser.h>
+#include <Ostrel/LegRegion.h>
+#include <Ostrel/TorsoRegion.h>
+#include <dtCore/refptr.h>
 
 #include <cal3d/corebone.h>
 #include <cal3d/coremesh.h>
@@ -62,6 +66,30 @@ namespace Morvex
       CalVector joint = CalVector(0.0f, 0.0f, 0.0f) - bone.getTranslationBoneSpace();
       joint *= inverse;
       return joint;
+   }
+
+   std::vector<std::string> ArmBoneNames(bool left)
+   {
+      dtCore::RefPtr<Ostrel::ArmRegion> region = new Ostrel::ArmRegion(nullptr);
+      std::list<std::string> names;
+      region->GetArmBoneNameList(names, left, !left);
+      return std::vector<std::string>(names.begin(), names.end());
+   }
+
+   std::vector<std::string> LegBoneNames(bool left)
+   {
+      dtCore::RefPtr<Ostrel::LegRegion> region = new Ostrel::LegRegion(nullptr);
+      std::list<std::string> names;
+      region->GetLegBoneNameList(names, left, !left);
+      return std::vector<std::string>(names.begin(), names.end());
+   }
+
+   std::vector<std::string> TorsoBoneNames()
+   {
+      dtCore::RefPtr<Ostrel::TorsoRegion> region = new Ostrel::TorsoRegion(nullptr);
+      std::list<std::string> names;
+      region->GetTorsoBoneNameList(names);
+      return std::vector<std::string>(names.begin(), names.end());
    }
 
    void FindLowerUpperZVertex(CalCoreMesh* mesh, CalVector& lower, CalVector& upper)

@@ -16,6 +16,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 class CalCoreBone;
 class CalCoreModel;
@@ -74,6 +75,12 @@ namespace Morvex
    /// A height change moves the joints of the pose, not these, so scaling the
    /// stored vertices around them stays right whatever the skeleton's size.
    CalVector BindPoseJoint(CalCoreBone& bone);
+
+   /// Bone names of one side's arm or leg, and of the torso, in the order of
+   /// the body-region description of the skeleton last validated.
+   std::vector<std::string> ArmBoneNames(bool left);
+   std::vector<std::string> LegBoneNames(bool left);
+   std::vector<std::string> TorsoBoneNames();
 
    /// Lowest and highest vertex of the mesh (a vertex that lowers the minimum is
    /// not tried as maximum; the first of equal extremes is kept).

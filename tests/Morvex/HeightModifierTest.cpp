@@ -2,6 +2,8 @@
 
 #include <Morvex/ConverterManager.h>
 
+#include <Ostrel/SkeletonValidator.h>
+
 #include "ConvertedFigure.h"
 #include "HandBuiltModel.h"
 
@@ -102,8 +104,6 @@ namespace
 
    TEST(HeightModifierTest, RequestedHeightIsReachedWithOneFactorOnEveryOffsetButTheFeet)
    {
-      // The figure hangs on the root, so the root's offset lifts it as a whole:
-      // the factor that gives 3.2 m is not 3.2 / 1.6.
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Figure(0.0f, 1.6f);
       const std::vector<CalVector> before = Offsets(*model);
       EXPECT_TRUE(SetHeight(model.get(), 3.2f));
@@ -112,8 +112,8 @@ namespace
       // absolute positions follow: Head = factor * (Root + FBRX + Head offsets)
       CalCoreBone* head = model->GetCalCoreModel()->getCoreSkeleton()->getCoreBone("Head");
       EXPECT_NEAR(factor * (0.9f + 0.5f + 0.25f), head->getTranslationAbsolute().z, 1e-5f);
-      // the stored vertices did not move
-      EXPECT_FLOAT_EQ(1.6f, Height(model.get()));
+      // the stretched figure became the stored one, which skinning leaves in place
+      EXPECT_NEAR(3.2f, Height(model.get()), 0.0005f);
    }
 
    TEST(HeightModifierTest, HeightsWithinHalfAMillimetreChangeNothingAndOthersAreReached)
@@ -130,6 +130,8 @@ namespace
          {0.0f, 1.6f, 1.6004f, false},  // within 0.5 mm
          {0.0f, 1.6f, 1.6006f, true},   // 0.6 mm more
          {0.0f, 1.6f, 1.605f, true},    // 5 mm more
+         {0.0f, 1.6f, 1.595f, true},    // 5 mm less
+         {-0.9f, 0.85f, 1.5f, true},    // standing around its origin
          {0.0f, 0.005f, 2.0f, false},   // no measurable height
       };
       for (const Case& c : cases)
@@ -150,10 +152,8 @@ namespace
       }
    }
 
-   TEST(HeightModifierTest, HeightsThatAreNotPositiveNumbersOrUnreachableAreRefusedWithoutChange)
+   TEST(HeightModifierTest, HeightsThatAreNotPositiveNumbersAreRefusedWithoutChange)
    {
-      // A figure hanging rigidly on the root around z = 0 moves up or down as a
-      // whole, so its height, measured from the plane z = 0, never changes.
       const struct
       {
          float wanted;
@@ -161,8 +161,7 @@ namespace
       } cases[] = {{0.0f, "positive"},
                    {-1.75f, "positive"},
                    {std::numeric_limits<float>::quiet_NaN(), "positive"},
-                   {std::numeric_limits<float>::infinity(), "positive"},
-                   {1.85f, "cannot be reached by scaling"}};
+                   {std::numeric_limits<float>::infinity(), "positive"}};
       for (const auto& c : cases)
       {
          const float wanted = c.wanted;
@@ -201,6 +200,9 @@ namespace
             dtCore::RefPtr<Morvex::ConverterManager> converter = new Morvex::ConverterManager(model.get());
             ASSERT_TRUE(converter->ConvertAvatar());
          }
+         // The legs' bones come from the validated skeleton's regions.
+         ASSERT_TRUE(Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(
+            model->GetCalCoreModel()->getCoreSkeleton()));
          const std::vector<CalVector> before = Offsets(*model);
          const float wanted = 2.0f * PosedHeight(model.get());
          EXPECT_TRUE(SetHeight(model.get(), wanted));

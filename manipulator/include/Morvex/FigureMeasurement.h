@@ -1,7 +1,6 @@
 #ifndef MORVEX_FIGUREMEASUREMENT_H
 #define MORVEX_FIGUREMEASUREMENT_H
 
-#include <cal3d/coresubmesh.h>
 #include <cal3d/vector.h>
 
 #include <string>
@@ -79,15 +78,6 @@ namespace Morvex
       static float MeasurePosedHeight(CalCoreModel& model);
 
    private:
-      /// Rigid transform of one bone from the bind pose to its pose.
-      struct BoneTransform
-      {
-         CalVector column[3];
-         CalVector translation;
-      };
-
-      static std::vector<BoneTransform> BoneTransforms(CalCoreModel& model);
-      static CalVector Pose(const std::vector<BoneTransform>& bones, const CalCoreSubmesh::Vertex& vertex);
       void PoseAll(CalCoreModel& model);
       void MeasureLandmarks(dtAnim::Cal3DModelWrapper& model);
       void MeasureSections(CalCoreModel& model);
@@ -95,7 +85,6 @@ namespace Morvex
       /// Posed position of a named bone's joint; false when there is no such bone.
       bool Joint(CalCoreModel& model, const std::string& bone, CalVector& joint) const;
 
-      std::vector<BoneTransform> mBones;
       /// Posed vertices, mesh by mesh and submesh by submesh.
       std::vector<CalVector> mPosed;
       /// Where each mesh's submeshes begin in mPosed.
