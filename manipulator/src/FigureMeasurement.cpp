@@ -21,7 +21,6 @@
 #include <limits>
 #include <list>
 #include <set>
-#include <unordered_map>
 
 namespace Morvex
 {
@@ -121,12 +120,23 @@ namespace Morvex
          bool operator==(const PositionKey& other) const { return x == other.x && y == other.y && z == other.z; }
       };
 
-      struct PositionKeyHash
+      /// A reference vertex: its bind-pose position and where the measured
+      /// model's posed copy of it lies.
+      struct SeamEntry
       {
-         std::size_t operator()(const PositionKey& key) const
+         PositionKey key;
+         std::size_t posed;
+         bool operator<(const SeamEntry& other) const
          {
-            return (static_cast<std::size_t>(key.x) * 73856093u) ^ (static_cast<std::size_t>(key.y) * 19349663u) ^
-                   (static_cast<std::size_t>(key.z) * 83492791u);
+            if (key.x != other.key.x)
+            {
+               return key.x < other.key.x;
+            }
+            if (key.y != other.key.y)
+            {
+               return key.y < other.key.y;
+            }
+            return key.z < other.key.z;
          }
       };
 
@@ -430,10 +440,10 @@ namespace Morvex
 
    void FigureMeasurement::MeasureSeams(CalCoreModel& core, CalCoreModel& reference)
    {
-      // Where each reference vertex lies in the measured model: by mesh name,
-      // submesh and index.
-      std::unordered_map<PositionKey, const CalVector*, PositionKeyHash> first;
-      double gap = 0.0;
+      // Every reference vertex with its place in the measured model (found by
+      // mesh name, submesh and index), sorted by its bind-pose position so that
+      // vertices on one point lie side by side.
+      std::vector<SeamEntry> entries;
       for (int id = 0; id < reference.getCoreMeshCount(); ++id)
       {
          CalCoreMesh* before = reference.getCoreMesh(id);
@@ -446,17 +456,22 @@ namespace Morvex
          ForEachVertex(*before, [&](int submesh, int index, const CalCoreSubmesh::Vertex& vertex)
          {
             CalCoreSubmesh* current = submesh < now->getCoreSubmeshCount() ? now->getCoreSubmesh(submesh) : nullptr;
-            if (current == nullptr || index >= static_cast<int>(current->getVectorVertex().size()))
+            if (current != nullptr && index < static_cast<int>(current->getVectorVertex().size()))
             {
-               return;
-            }
-            const CalVector* posed = &mPosed[mStart[measured][submesh] + index];
-            const auto inserted = first.emplace(KeyOf(vertex.position), posed);
-            if (!inserted.second)
-            {
-               gap = std::max(gap, static_cast<double>((*posed - *inserted.first->second).length()));
+               entries.push_back(SeamEntry{KeyOf(vertex.position), mStart[measured][submesh] + index});
             }
          });
+      }
+      std::sort(entries.begin(), entries.end());
+      double gap = 0.0;
+      for (std::size_t i = 1, first = 0; i < entries.size(); ++i)
+      {
+         if (!(entries[i].key == entries[first].key))
+         {
+            first = i;
+            continue;
+         }
+         gap = std::max(gap, static_cast<double>((mPosed[entries[i].posed] - mPosed[entries[first].posed]).length()));
       }
       mValues[SEAM_GAP] = gap;
    }
