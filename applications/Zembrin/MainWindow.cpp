@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AdaptorWidget.h"
+#include "MeasurementsWidget.h"
 #include "POIsWidget.h"
 #include "ViewerApplication.h"
 
@@ -53,6 +54,7 @@ MainWindow::MainWindow(QWidget* parent)
    , mSplitter(new QSplitter)
    , mLayout(nullptr)
    , mPOIsWidget(nullptr)
+   , mMeasurementsWidget(nullptr)
    , mAdaptorWidget(nullptr)
    , mLastFile()
 {
@@ -72,6 +74,8 @@ MainWindow::MainWindow(QWidget* parent)
    mPOIsWidget->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
    addDockWidget(Qt::LeftDockWidgetArea, mAdaptorWidget);
    addDockWidget(Qt::RightDockWidgetArea, mPOIsWidget);
+   mMeasurementsWidget = new MeasurementsWidget(tr("Measurements"), this);
+   addDockWidget(Qt::RightDockWidgetArea, mMeasurementsWidget);
 
    SetUpDisplayActions();
 }
@@ -182,6 +186,8 @@ void MainWindow::ConnectViewer()
            &ViewerApplication::OnSpecialPointVisibilityChanged);
    connect(mAdaptorWidget, &AdaptorWidget::ApplyModifications, mViewer, &ViewerApplication::OnApplyModifications);
    connect(mViewer, &ViewerApplication::CharFileLoaded, this, &MainWindow::OnFileLoaded);
+   connect(mViewer, &ViewerApplication::InputMeasured, mMeasurementsWidget, &MeasurementsWidget::OnInputMeasured);
+   connect(mViewer, &ViewerApplication::ResultMeasured, mMeasurementsWidget, &MeasurementsWidget::OnResultMeasured);
 }
 
 void MainWindow::on_actionOpen_triggered()

@@ -95,6 +95,7 @@ void ViewerApplication::ReportLoadedCharacter()
    QString weight = QString::number(mInput->GetAvatarWeight(), 'g', 6);
    emit SetAvatarWeight(weight);
    emit EnableSpecialPoints(false);
+   emit InputMeasured(mInput->MeasureFigure());
 }
 
 void ViewerApplication::OnApplyModifications(ApplyOptions& options)
@@ -149,6 +150,9 @@ void ViewerApplication::OnApplyModifications(ApplyOptions& options)
    emit EnableSpecialPoints(true);
    emit LoadSpecialPoints(points);
    mResult->SetAvatarWeight(options.weight);
+   // The result was loaded from the input's files: the seam gap is measured
+   // against the input.
+   emit ResultMeasured(mResult->MeasureFigure(mInput.get()), options.height);
 }
 
 void ViewerApplication::ShowInputDisplayModeInResult()

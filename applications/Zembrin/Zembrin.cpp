@@ -5,6 +5,7 @@
 #include <Kelvo/CommandRunner.h>
 #include <Kelvo/Paths.h>
 #include <Kelvo/StringUtils.h>
+#include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Morvex/SpecialPoint.h>
 #include <Ostrel/EXPParser.h>
@@ -223,6 +224,13 @@ bool Zembrin::SaveModel(const std::string& path)
 bool Zembrin::HasModel() const
 {
    return mAvatar->GetModel() != nullptr;
+}
+
+std::vector<double> Zembrin::MeasureFigure(Zembrin* reference) const
+{
+   const Morvex::FigureMeasurement measured(mAvatar->GetModel(),
+                                            reference != nullptr ? reference->mAvatar->GetModel() : nullptr);
+   return measured.GetAll();
 }
 
 float Zembrin::GetAvatarHeight()

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class AvatarRenderer;
 
@@ -57,6 +58,9 @@ public:
    bool SaveModel(const std::string& path);
    /// True once a character with a recognised skeleton is held.
    bool HasModel() const;
+   /// The body measures of the character held (all not a number without one);
+   /// the seam gap against reference when one is given.
+   std::vector<double> MeasureFigure(Zembrin* reference = nullptr) const;
 
    float GetAvatarHeight();
    float GetAvatarWeight();

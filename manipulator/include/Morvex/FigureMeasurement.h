@@ -68,6 +68,8 @@ namespace Morvex
 
       /// The measure in metres, or not a number.
       double Get(Measure measure) const { return mValues[measure]; }
+      /// Every measure, in the order of Measure.
+      std::vector<double> GetAll() const { return std::vector<double>(mValues, mValues + MEASURE_COUNT); }
 
       /// "Stature", "Eye height", ... as shown to the user.
       static const char* GetLabel(Measure measure);
