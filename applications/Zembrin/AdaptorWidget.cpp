@@ -114,11 +114,14 @@ QWidget* AdaptorWidget::CreateBodySizeDock()
    QGridLayout* grid = new QGridLayout(content);
 
    SetCheckBoxWidth(mHeightBox);
+   // Heights to the millimetre, as they are reached.
+   mHeightSpinBox->setDecimals(3);
    mHeightSpinBox->setValue(0.0);
    mHeightSpinBox->setSingleStep(0.01);
    mHeightSpinBox->setMinimum(0.0);
    mHeightSpinBox->setMaximum(3.0);
-   mHeightSpinBox->setMaximumWidth(50);
+   // Room for "1.755".
+   mHeightSpinBox->setMaximumWidth(60);
    grid->addWidget(mHeightBox, 0, 0);
    grid->addWidget(mHeightSpinBox, 0, 1, 1, 2);
 

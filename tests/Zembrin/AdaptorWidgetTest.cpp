@@ -129,6 +129,10 @@ TEST_F(AdaptorWidgetTest, ApplySendsTheCheckedValues)
    // 0 % is sent as it is; the viewer treats it as not requested.
    Control<QSlider>("totalSlider")->setValue(0);
    EXPECT_FLOAT_EQ(Apply().totalVolume, 0.0f);
+
+   // Heights are asked to the millimetre.
+   Control<QDoubleSpinBox>("heightSpinBox")->setValue(1.755);
+   EXPECT_FLOAT_EQ(Apply().height, 1.755f);
 }
 
 TEST_F(AdaptorWidgetTest, WeightsOfRealPeopleReachApplyUnclipped)
