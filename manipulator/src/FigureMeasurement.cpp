@@ -12,14 +12,12 @@
 #include <cal3d/coremodel.h>
 #include <cal3d/coreskeleton.h>
 #include <cal3d/coresubmesh.h>
-#include <cal3d/quaternion.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <list>
 #include <set>
 
 namespace Morvex
@@ -138,19 +136,6 @@ namespace Morvex
             }
             return key.z < other.key.z;
          }
-      };
-
-      /// Vertical extent of a figure including the plane z = 0.
-      struct VerticalExtent
-      {
-         float top = 0.0f;
-         float bottom = 0.0f;
-         void Add(float z)
-         {
-            top = z > top ? z : top;
-            bottom = z < bottom ? z : bottom;
-         }
-         float Height() const { return std::fabs(top) + std::fabs(bottom); }
       };
 
       PositionKey KeyOf(const CalVector& p)

@@ -73,15 +73,12 @@ namespace Morvex
          /// Height of the stretched figure, measured as the posed height is.
          float Height(float factor) const
          {
-            float top = 0.0f;
-            float bottom = 0.0f;
+            VerticalExtent extent;
             for (const CalVector& p : mPosed)
             {
-               const float z = Stretched(p, factor).z;
-               top = z > top ? z : top;
-               bottom = z < bottom ? z : bottom;
+               extent.Add(Stretched(p, factor).z);
             }
-            return std::fabs(top) + std::fabs(bottom);
+            return extent.Height();
          }
 
          /// Stores the stretched figure as the bind pose of the skeleton as it
@@ -179,31 +176,20 @@ namespace Morvex
 
    float HeightModifier::GetAvatarHeight() const
    {
-      float top = 0.0f;
-      float bottom = 0.0f;
+      VerticalExtent extent;
       CalCoreModel* coreModel = mModel.valid() ? mModel->GetCalCoreModel() : nullptr;
       const int meshCount = coreModel != nullptr ? coreModel->getCoreMeshCount() : 0;
       for (int meshId = 0; meshId < meshCount; ++meshId)
       {
-         CalCoreMesh* mesh = coreModel->getCoreMesh(meshId);
-         if (mesh == nullptr)
+         if (CalCoreMesh* mesh = coreModel->getCoreMesh(meshId))
          {
-            continue;
-         }
-         for (CalCoreSubmesh* submesh : mesh->getVectorCoreSubmesh())
-         {
-            if (submesh == nullptr)
+            ForEachVertex(*mesh, [&extent](int, int, const CalCoreSubmesh::Vertex& vertex)
             {
-               continue;
-            }
-            for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
-            {
-               top = vertex.position.z > top ? vertex.position.z : top;
-               bottom = vertex.position.z < bottom ? vertex.position.z : bottom;
-            }
+               extent.Add(vertex.position.z);
+            });
          }
       }
-      return std::fabs(top) + std::fabs(bottom);
+      return extent.Height();
    }
 
    float HeightModifier::GetPosedHeight() const

@@ -7,6 +7,7 @@
 #include <cal3d/coresubmesh.h>
 #include <cal3d/vector.h>
 
+#include <cmath>
 #include <vector>
 
 class CalCoreModel;
@@ -23,6 +24,21 @@ namespace Morvex
 
       CalVector Rotate(const CalVector& v) const { return column[0] * v.x + column[1] * v.y + column[2] * v.z; }
       CalVector Apply(const CalVector& p) const { return Rotate(p) + translation; }
+   };
+
+   /// Vertical extent of a figure including the plane z = 0: the height of a
+   /// figure standing around its origin, or of one standing on the plane.
+   struct VerticalExtent
+   {
+      float top = 0.0f;
+      float bottom = 0.0f;
+
+      void Add(float z)
+      {
+         top = z > top ? z : top;
+         bottom = z < bottom ? z : bottom;
+      }
+      float Height() const { return std::fabs(top) + std::fabs(bottom); }
    };
 
    /// One transform per core bone, by bone id; a missing bone moves nothing to
