@@ -2,6 +2,7 @@
 
 #include "AdaptorWidget.h"
 #include "AvatarRenderer.h"
+#include "MeasurementsWidget.h"
 #include "POIsWidget.h"
 #include "ViewerApplication.h"
 
@@ -59,6 +60,7 @@ MainWindow::MainWindow(QWidget* parent)
    , mSplitter(new QSplitter)
    , mLayout(nullptr)
    , mPOIsWidget(nullptr)
+   , mMeasurementsWidget(nullptr)
    , mAdaptorWidget(nullptr)
    , mLastFile()
    , mActionQuit(nullptr)
@@ -81,6 +83,8 @@ MainWindow::MainWindow(QWidget* parent)
    mPOIsWidget->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
    addDockWidget(Qt::LeftDockWidgetArea, mAdaptorWidget);
    addDockWidget(Qt::RightDockWidgetArea, mPOIsWidget);
+   mMeasurementsWidget = new MeasurementsWidget(tr("Measurements"), this);
+   addDockWidget(Qt::RightDockWidgetArea, mMeasurementsWidget);
 
    SetUpDisplayActions();
    SetUpShortcuts();
@@ -337,6 +341,8 @@ void MainWindow::ConnectViewer()
    connect(mViewer, &ViewerApplication::CharFileLoaded, this, &MainWindow::OnFileLoaded);
    connect(mViewer, &ViewerApplication::Applied, this, &MainWindow::OnApplied);
    connect(mViewer, &ViewerApplication::Saved, this, &MainWindow::OnSaved);
+   connect(mViewer, &ViewerApplication::InputMeasured, mMeasurementsWidget, &MeasurementsWidget::OnInputMeasured);
+   connect(mViewer, &ViewerApplication::ResultMeasured, mMeasurementsWidget, &MeasurementsWidget::OnResultMeasured);
 }
 
 void MainWindow::on_actionOpen_triggered()

@@ -8,6 +8,7 @@
 #include <QString>
 
 class AdaptorWidget;
+class MeasurementsWidget;
 class POIsWidget;
 class QAction;
 class QHBoxLayout;
@@ -85,6 +86,7 @@ private:
    QSplitter* mSplitter;
    QHBoxLayout* mLayout;
    POIsWidget* mPOIsWidget;
+   MeasurementsWidget* mMeasurementsWidget;
    AdaptorWidget* mAdaptorWidget;
    QString mLastFile;
    QAction* mActionQuit;

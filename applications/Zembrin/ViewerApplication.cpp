@@ -125,6 +125,7 @@ void ViewerApplication::ReportLoadedCharacter()
    QString weight = QString::number(mInput->GetAvatarWeight(), 'g', 6);
    emit SetAvatarWeight(weight);
    emit EnableSpecialPoints(false);
+   emit InputMeasured(mInput->MeasureFigure());
 }
 
 void ViewerApplication::OnApplyModifications(ApplyOptions& options)
@@ -194,6 +195,8 @@ void ViewerApplication::OnApplyModifications(ApplyOptions& options)
    }
    dtQt::DeltaStepper::NoteSceneChange();
    emit Applied(clock.elapsed());
+   // Measured after the time is taken: the seam gap is measured against the input.
+   emit ResultMeasured(mResult->MeasureFigure(mInput.get()), options.height);
 }
 
 void ViewerApplication::ShowInputDisplayModeInResult()

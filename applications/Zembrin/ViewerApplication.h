@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 class Zembrin;
 
 namespace osgViewer
@@ -51,6 +53,11 @@ signals:
    /// A save that wrote every file, with the number of files written.
    void Saved(const QString& filename, int files);
    void Exported(const QString& filename);
+   /// Body measures (metres, in the order of Morvex::FigureMeasurement) of a
+   /// newly loaded input, and of the result after Apply with the stature asked
+   /// for (not positive when none was).
+   void InputMeasured(const std::vector<double>& measures);
+   void ResultMeasured(const std::vector<double>& measures, double requestedStature);
 
 public slots:
    void OnLoadCharFile(const QString& filename, bool convert);

@@ -7,6 +7,7 @@
 #include <Kelvo/StringUtils.h>
 #include <Morvex/CoreModelCopy.h>
 #include <Morvex/GltfExporter.h>
+#include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Morvex/SpecialPoint.h>
 #include <Ostrel/EXPParser.h>
@@ -283,6 +284,13 @@ bool Zembrin::ExportGltf(const std::string& path)
 bool Zembrin::HasModel() const
 {
    return mAvatar->GetModel() != nullptr;
+}
+
+std::vector<double> Zembrin::MeasureFigure(Zembrin* reference) const
+{
+   const Morvex::FigureMeasurement measured(mAvatar->GetModel(),
+                                            reference != nullptr ? reference->mAvatar->GetModel() : nullptr);
+   return measured.GetAll();
 }
 
 float Zembrin::GetAvatarHeight()

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CalCoreModel;
 class AvatarRenderer;
@@ -64,6 +65,9 @@ public:
    bool ExportGltf(const std::string& path);
    /// True once a character with a recognised skeleton is held.
    bool HasModel() const;
+   /// The body measures of the character held (all not a number without one);
+   /// the seam gap against reference when one is given.
+   std::vector<double> MeasureFigure(Zembrin* reference = nullptr) const;
 
    float GetAvatarHeight();
    float GetAvatarWeight();
