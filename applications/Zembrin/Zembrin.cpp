@@ -271,6 +271,13 @@ bool Zembrin::ConvertHSToCAL3D(const QString& expFile)
       return Fail(CONVERSION_FAILED + "No folder could be made beside " + converted + ": " +
                   output.errorString().toStdString());
    }
+   // Made private, it becomes the converted-avatar folder: readable as that was.
+   std::error_code ignored;
+   std::filesystem::permissions(output.path().toStdString(),
+                                std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                   std::filesystem::perms::others_exec,
+                                ignored);
    const std::string outputFolder = output.path().toStdString() + "/";
    ConverterRun run(Kelvo::SplitCommandLine(BuildConverterCommandLine(expFile.toStdString(), python, outputFolder)));
    const QString step = QString("Converting %1\u2026").arg(QFileInfo(expFile).fileName());

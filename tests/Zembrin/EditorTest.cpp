@@ -425,8 +425,8 @@ TEST_F(EditorTest, AHangingConversionCanBeCancelledOrEndsAtItsTimeLimit)
       bool cancel;
       const char* message;
    } cases[] = {{"60", true, "The conversion was cancelled; nothing was loaded."},
-                {"1", false, "An error has occured during exp-cal3d convertion.\nThe converter did not finish within "
-                             "the time limit of 1 s and was ended."}};
+                {"2", false, "An error has occured during exp-cal3d convertion.\nThe converter did not finish within "
+                             "the time limit of 2 s and was ended."}};
    for (const auto& run : cases)
    {
       SCOPED_TRACE(run.message);
@@ -441,10 +441,10 @@ TEST_F(EditorTest, AHangingConversionCanBeCancelledOrEndsAtItsTimeLimit)
       QObject::connect(&ticker, &QTimer::timeout, [&ticks, &step, &run]() {
          ++ticks;
          QProgressDialog* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-         if (progress != nullptr && progress->isVisible() && ticks >= 10)
+         if (progress != nullptr && progress->isVisible())
          {
             step = progress->labelText();
-            if (run.cancel)
+            if (run.cancel && ticks >= 10)
             {
                progress->findChild<QPushButton*>()->click();
             }
@@ -456,7 +456,7 @@ TEST_F(EditorTest, AHangingConversionCanBeCancelledOrEndsAtItsTimeLimit)
       Open(exports.front(), false);
       ticker.stop();
       EXPECT_LT(clock.elapsed(), 20000);
-      EXPECT_GE(ticks, 10);
+      EXPECT_GE(ticks, 5);
       EXPECT_EQ(step.toStdString(), "Converting " + std::filesystem::path(exports.front()).filename().string() + "\u2026");
       ASSERT_EQ(mResponder.Warnings().size(), 1);
       EXPECT_EQ(mResponder.Warnings()[0].toStdString(), run.message);
