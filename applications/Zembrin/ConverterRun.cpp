@@ -81,10 +81,13 @@ ConverterRun::Outcome ConverterRun::Run(const QString& step)
    });
    progress.show();
    limit.start(int(GetTimeLimit() * 1000.0));
+   // The window answers meanwhile: no wait cursor over the Cancel button.
+   QApplication::setOverrideCursor(Qt::ArrowCursor);
    if (process.state() == QProcess::Running)
    {
       loop.exec();
    }
+   QApplication::restoreOverrideCursor();
    EndProcessGroup(process);
    if (outcome != FINISHED)
    {
