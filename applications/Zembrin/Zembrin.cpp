@@ -21,13 +21,41 @@
 #include <cal3d/model.h>
 #include <cal3d/skeleton.h>
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
 #include <unistd.h>
 
 namespace
 {
    const char* const CONVERTED_CHARACTER = "RamsisAvatar.xml";
-   // RunCommandLine's answer for a program that could not be started.
+   // The runner's answer for a program that could not be started.
    const int NOT_STARTED = 127;
+   const std::string CONVERSION_FAILED = "An error has occured during exp-cal3d convertion.\n";
+
+   /// Puts folder fresh in the place of folder target; false, with target as
+   /// it was, when that cannot be done.
+   bool ReplaceFolder(const std::string& fresh, const std::string& target)
+   {
+      const std::string previous = fresh + "-previous";
+      std::error_code error;
+      std::filesystem::rename(target, previous, error);
+      const bool moved = !error || !std::filesystem::exists(target);
+      if (moved)
+      {
+         std::filesystem::rename(fresh, target, error);
+      }
+      if (!moved || error)
+      {
+         std::error_code ignored;
+         std::filesystem::rename(previous, target, ignored);
+         return false;
+      }
+      std::filesystem::remove_all(previous, error);
+      return true;
+   }
 }
 
 Zembrin::Zembrin()
@@ -73,11 +101,13 @@ bool Zembrin::LoadCharFile(const QString& filename, bool convert)
       return Fail("Not a character file: " + path + "\nOnly character XML files (.xml) and RAMSIS exports (.exp) can be opened.");
    }
 
-   Ostrel::EXPParser::GetInstance()->LoadMassData(path);
    if (!ConvertHSToCAL3D(filename))
    {
       return false;
    }
+   // Read only now: a failed or cancelled conversion keeps the character shown
+   // before, with its own masses.
+   Ostrel::EXPParser::GetInstance()->LoadMassData(path);
    const std::string converted = Kelvo::GetConvertedAvatarPath() + CONVERTED_CHARACTER;
    if (!LoadCharacterXML(converted))
    {
@@ -226,36 +256,81 @@ bool Zembrin::ConvertHSToCAL3D(const QString& expFile)
       return false;
    }
 
-   // The runner answers NOT_STARTED both for a converter it cannot start and,
-   // passed on by the converter, for a python it cannot start: tell them apart
-   // by whether the converter can be started at all.
+   // The converter answers NOT_STARTED, passed on from its own runner, for a
+   // python it cannot start: tell that apart from a converter that cannot be
+   // started by whether the converter can be started at all.
    if (access(Kelvo::GetTrandlePath().c_str(), X_OK) != 0)
    {
-      return Fail("An error has occured during exp-cal3d convertion.\nThe converter could not be started: " +
-                  Kelvo::GetTrandlePath());
+      return Fail(CONVERSION_FAILED + "The converter could not be started: " + Kelvo::GetTrandlePath());
    }
-   const int status = Kelvo::RunCommandLine(BuildConverterCommandLine(expFile.toStdString(), python));
-   if (status == NOT_STARTED)
+   // The converter writes into a fresh folder beside the converted-avatar
+   // folder, which takes its place only after a complete run: a cancelled,
+   // ended or failed run leaves the previous conversion as it was.
+   const std::string converted = std::filesystem::path(directory).parent_path().string();
+   QTemporaryDir output(QString::fromStdString(converted) + "-converting-XXXXXX");
+   if (!output.isValid())
+   {
+      return Fail(CONVERSION_FAILED + "No folder could be made beside " + converted + ": " +
+                  output.errorString().toStdString());
+   }
+   // Made private, it becomes the converted-avatar folder: readable as that was.
+   std::error_code ignored;
+   std::filesystem::permissions(output.path().toStdString(),
+                                std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                   std::filesystem::perms::others_exec,
+                                ignored);
+   const std::string outputFolder = output.path().toStdString() + "/";
+   ConverterRun run(Kelvo::SplitCommandLine(BuildConverterCommandLine(expFile.toStdString(), python, outputFolder)));
+   const QString step = QString("Converting %1\u2026").arg(QFileInfo(expFile).fileName());
+   if (!Succeeded(run, run.Run(step), python))
+   {
+      return false;
+   }
+   if (!ReplaceFolder(output.path().toStdString(), converted))
+   {
+      return Fail(CONVERSION_FAILED + "The converted character could not be moved into " + directory);
+   }
+   return true;
+}
+
+bool Zembrin::Succeeded(const ConverterRun& run, ConverterRun::Outcome outcome, const std::string& python)
+{
+   switch (outcome)
+   {
+   case ConverterRun::FINISHED:
+      break;
+   case ConverterRun::NOT_STARTED:
+      return Fail(CONVERSION_FAILED + "The converter could not be started: " + Kelvo::GetTrandlePath());
+   case ConverterRun::ENDED_BY_SIGNAL:
+      return Fail(CONVERSION_FAILED + "The converter was ended by a signal; its messages are on the console.");
+   case ConverterRun::CANCELLED:
+      return Fail("The conversion was cancelled; nothing was loaded.");
+   case ConverterRun::TIMED_OUT:
+      return Fail(CONVERSION_FAILED + "The converter did not finish within the time limit of " +
+                  QString::number(ConverterRun::GetTimeLimit()).toStdString() + " s and was ended.");
+   }
+   if (run.GetExitStatus() == NOT_STARTED)
    {
       mError->SetType(Kelvo::Error::PYTHON_PATH_ERROR,
                       "python could not be started: " + python +
                          "\nPlease provide the path to the python interpreter.");
       return false;
    }
-   if (status != 0)
+   if (run.GetExitStatus() != 0)
    {
-      return Fail("An error has occured during exp-cal3d convertion.\nThe converter ended with status " +
-                  std::to_string(status) + "; its messages are on the console.");
+      return Fail(CONVERSION_FAILED + "The converter ended with status " + std::to_string(run.GetExitStatus()) +
+                  "; its messages are on the console.");
    }
    return true;
 }
 
-std::string Zembrin::BuildConverterCommandLine(const std::string& expFile, const std::string& python) const
+std::string Zembrin::BuildConverterCommandLine(const std::string& expFile, const std::string& python,
+                                               const std::string& outputFolder) const
 {
-   const std::string directory = Kelvo::GetConvertedAvatarPath();
    const std::string commandLine = Kelvo::BuildCommandLine(
-      {Kelvo::GetTrandlePath(), expFile, directory + "Skeleton.xsf", directory, Kelvo::GetPythonScriptPath(), python,
-       Kelvo::GetHSBonesDescriptionPath(), Kelvo::GetHSFacesDataPath()});
+      {Kelvo::GetTrandlePath(), expFile, outputFolder + "Skeleton.xsf", outputFolder, Kelvo::GetPythonScriptPath(),
+       python, Kelvo::GetHSBonesDescriptionPath(), Kelvo::GetHSFacesDataPath()});
    // Separators are doubled in the form the converter's command line expects.
    return Kelvo::ReplaceCharInString(Kelvo::ReplaceCharInString(commandLine, '\\', "\\\\"), '/', "\\\\");
 }

@@ -1,6 +1,8 @@
 #ifndef ZEMBRIN_H
 #define ZEMBRIN_H
 
+#include "ConverterRun.h"
+
 #include <Kelvo/Error.h>
 #include <Ostrel/BoneTag.h>
 #include <Ostrel/ScaleDirection.h>
@@ -118,7 +120,12 @@ private:
    /// Tells the renderer where the shown character's front is.
    void SetFacingBySkeleton();
    bool Fail(const std::string& message);
-   std::string BuildConverterCommandLine(const std::string& expFile, const std::string& python) const;
+   /// The converter's command line, writing into outputFolder (ends with '/').
+   std::string BuildConverterCommandLine(const std::string& expFile, const std::string& python,
+                                         const std::string& outputFolder) const;
+   /// True for a converter run that ended by itself with status 0; otherwise
+   /// the reason is recorded.
+   bool Succeeded(const ConverterRun& run, ConverterRun::Outcome outcome, const std::string& python);
 
    dtCore::RefPtr<AvatarRenderer> mRenderer;
    dtCore::RefPtr<Morvex::IntelligentAvatar> mAvatar;

@@ -25,6 +25,10 @@ namespace ZembrinTest
 
       void QueueFile(const QString& path) { mFiles.append(path); }
       void SetAnswerYes(bool yes) { mAnswerYes = yes; }
+      /// The button to press in the next message box that offers it.
+      void QueueAnswer(QMessageBox::StandardButton button) { mAnswers.append(button); }
+      /// Texts of the message boxes answered with a queued button.
+      QStringList& Questions() { return mQuestions; }
       /// Texts of the message boxes shown so far (questions excluded).
       QStringList& Warnings() { return mWarnings; }
 
@@ -58,6 +62,12 @@ namespace ZembrinTest
          }
          else if (QMessageBox* box = qobject_cast<QMessageBox*>(modal))
          {
+            if (!mAnswers.isEmpty() && box->button(mAnswers.first()) != nullptr)
+            {
+               mQuestions.append(box->text());
+               box->button(mAnswers.takeFirst())->click();
+               return;
+            }
             QAbstractButton* yes = box->button(QMessageBox::Yes);
             QAbstractButton* no = box->button(QMessageBox::No);
             if (yes != nullptr && no != nullptr)
@@ -73,6 +83,8 @@ namespace ZembrinTest
       QTimer mTimer;
       QStringList mFiles;
       QStringList mWarnings;
+      QList<QMessageBox::StandardButton> mAnswers;
+      QStringList mQuestions;
       bool mAnswerYes = true;
    };
 }

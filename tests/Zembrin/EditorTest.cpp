@@ -34,6 +34,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QOpenGLWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSplitter>
@@ -46,6 +49,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
 
 namespace
@@ -60,6 +65,9 @@ namespace
       {
          Kelvo::SetGlobalPaths();
          application = new QApplication(argc, argv);
+         // Recent files are kept in a settings folder of the tests' own.
+         static ZembrinTest::TempDir settings;
+         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings.Path()));
          dtQt::QtGuiWindowSystemWrapper::EnableQtGUIWrapper();
          dtCore::System::GetInstance().Start();
       }
@@ -349,6 +357,129 @@ TEST_F(EditorTest, APythonThatCannotBeStartedIsAskedForAgain)
    EXPECT_EQ(mWindow->statusBar()->currentMessage(), "File loaded");
 }
 
+namespace
+{
+   /// Every file under a folder with its content, by path inside the folder.
+   std::map<std::string, std::string> FolderContents(const std::string& folder)
+   {
+      std::map<std::string, std::string> contents;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      {
+         if (entry.is_regular_file())
+         {
+            contents[std::filesystem::relative(entry.path(), folder).string()] = ZembrinTest::ReadText(entry.path());
+         }
+      }
+      return contents;
+   }
+
+   /// True while the process runs (a zombie has ended).
+   bool Running(const std::string& pid)
+   {
+      std::ifstream stat("/proc/" + pid + "/stat");
+      std::string id, name, state;
+      return stat >> id >> name >> state && state != "Z";
+   }
+
+   /// Puts the python configuration back and lifts the time limit, however
+   /// the test ends.
+   struct PythonConfigRestorer
+   {
+      PythonConfigRestorer()
+         : path(Kelvo::GetPythonConfigPath())
+         , text(ZembrinTest::ReadText(path))
+      {
+      }
+      ~PythonConfigRestorer()
+      {
+         ZembrinTest::WriteText(path, text);
+         qunsetenv("ZEMBRIN_CONVERTER_TIME_LIMIT");
+      }
+      const std::string path;
+      const std::string text;
+   };
+}
+
+TEST_F(EditorTest, AHangingConversionCanBeCancelledOrEndsAtItsTimeLimit)
+{
+   const std::vector<std::string> exports = SampleExports();
+   if (exports.empty())
+   {
+      GTEST_SKIP() << "No RAMSIS export in zembrin_data/ramsis_exp";
+   }
+   // A finished conversion first: the converted-avatar folder holds one to keep.
+   Open(exports.front(), false);
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   const std::string converted = Kelvo::GetConvertedAvatarPath();
+   const std::map<std::string, std::string> before = FolderContents(converted);
+   ASSERT_FALSE(before.empty());
+
+   // A python that never ends: the converter waits for it forever.
+   ZembrinTest::TempDir folder;
+   const std::string python = folder.File("python3");
+   ZembrinTest::WriteText(python, "#!/bin/sh\necho $$ > " + folder.File("pid") + "\nexec sleep 1000\n");
+   std::filesystem::permissions(python, std::filesystem::perms::owner_all);
+   PythonConfigRestorer restorer;
+   Kelvo::SetPythonEXEPath(python);
+
+   const struct
+   {
+      const char* timeLimit;
+      bool cancel;
+      const char* message;
+   } cases[] = {{"60", true, "The conversion was cancelled; nothing was loaded."},
+                {"2", false, "An error has occured during exp-cal3d convertion.\nThe converter did not finish within "
+                             "the time limit of 2 s and was ended."}};
+   for (const auto& run : cases)
+   {
+      SCOPED_TRACE(run.message);
+      mResponder.Warnings().clear();
+      std::filesystem::remove(folder.File("pid"));
+      qputenv("ZEMBRIN_CONVERTER_TIME_LIMIT", run.timeLimit);
+      // The event loop keeps running: the ticks count, the step is named and
+      // Cancel is pressed as a user presses it.
+      int ticks = 0;
+      QString step;
+      QTimer ticker;
+      QObject::connect(&ticker, &QTimer::timeout, [&ticks, &step, &run]() {
+         ++ticks;
+         QProgressDialog* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+         if (progress != nullptr && progress->isVisible())
+         {
+            step = progress->labelText();
+            if (run.cancel && ticks >= 10)
+            {
+               progress->findChild<QPushButton*>()->click();
+            }
+         }
+      });
+      ticker.start(50);
+      QElapsedTimer clock;
+      clock.start();
+      Open(exports.front(), false);
+      ticker.stop();
+      EXPECT_LT(clock.elapsed(), 20000);
+      EXPECT_GE(ticks, 5);
+      EXPECT_EQ(step.toStdString(), "Converting " + std::filesystem::path(exports.front()).filename().string() + "\u2026");
+      ASSERT_EQ(mResponder.Warnings().size(), 1);
+      EXPECT_EQ(mResponder.Warnings()[0].toStdString(), run.message);
+      // The converter and the python it started are both ended.
+      const std::string pid = ZembrinTest::ReadText(folder.File("pid"));
+      ASSERT_FALSE(pid.empty());
+      EXPECT_FALSE(Running(pid.substr(0, pid.find('\n'))));
+      EXPECT_TRUE(FolderContents(converted) == before) << "the converted-avatar folder changed";
+      const std::filesystem::path parent = std::filesystem::path(converted).parent_path().parent_path();
+      for (const auto& entry : std::filesystem::directory_iterator(parent))
+      {
+         EXPECT_EQ(entry.path().filename().string().find("-converting-"), std::string::npos) << entry.path();
+      }
+   }
+   // The character shown before is kept and can still be adapted.
+   mResponder.Warnings().clear();
+   Action("Apply")->trigger();
+   EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+}
+
 TEST_F(EditorTest, FailedReloadsAndSavesAreReported)
 {
    // A KORIMO character of its own, so that its file can be taken away.
@@ -385,6 +516,109 @@ TEST_F(EditorTest, FailedReloadsAndSavesAreReported)
    Action("Export glTF...")->trigger();
    ASSERT_EQ(mResponder.Warnings().size(), 1);
    EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
+}
+
+namespace
+{
+   /// The retargeting target, a KORIMO character, in a folder of its own under
+   /// two file names.
+   struct TwoCharacters
+   {
+      TwoCharacters()
+      {
+         std::filesystem::copy(std::filesystem::path(ZEMBRIN_STAGE_DIR) / "zembrin_data" / "retarget_model",
+                               folder.Path(), std::filesystem::copy_options::recursive);
+         std::filesystem::rename(folder.File("avatar.xml"), first);
+         std::filesystem::copy_file(first, second);
+      }
+      ZembrinTest::TempDir folder;
+      const std::string first = folder.File("first.xml");
+      const std::string second = folder.File("second.xml");
+   };
+
+   QMenu* RecentFilesMenu(const QWidget* window)
+   {
+      for (QMenu* menu : window->findChildren<QMenu*>())
+      {
+         if (menu->title() == "Recent Files")
+         {
+            return menu;
+         }
+      }
+      return nullptr;
+   }
+
+   QStringList MenuTexts(QMenu* menu)
+   {
+      QStringList texts;
+      for (QAction* action : menu->actions())
+      {
+         texts.append(action->text());
+      }
+      return texts;
+   }
+}
+
+TEST_F(EditorTest, AnUnsavedResultIsLostOnlyWhenTheUserSaysSo)
+{
+   TwoCharacters characters;
+   Open(characters.first);
+   Action("Apply")->trigger();
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   ASSERT_TRUE(mWindow->isWindowModified());
+
+   // Cancel keeps the result: no file dialog, nothing loaded.
+   mResponder.QueueAnswer(QMessageBox::Cancel);
+   Action("Open")->trigger();
+   EXPECT_EQ(mResponder.Questions(), QStringList({"The result has not been saved. Save it first?"}));
+   EXPECT_TRUE(mWindow->isWindowModified());
+   mResponder.QueueAnswer(QMessageBox::Cancel);
+   EXPECT_FALSE(mWindow->close());
+   EXPECT_TRUE(mWindow->isVisible());
+
+   // Discard lets the next file replace it.
+   mResponder.QueueAnswer(QMessageBox::Discard);
+   Open(characters.second);
+   EXPECT_TRUE(mWindow->windowTitle().startsWith("second.xml")) << mWindow->windowTitle().toStdString();
+   EXPECT_FALSE(mWindow->isWindowModified());
+
+   // Save writes it before the window closes.
+   Action("Apply")->trigger();
+   mResponder.QueueAnswer(QMessageBox::Save);
+   mResponder.QueueFile(QString::fromStdString(characters.folder.File("kept.xml")));
+   EXPECT_TRUE(mWindow->close());
+   EXPECT_TRUE(std::filesystem::exists(characters.folder.File("kept.xml")));
+   EXPECT_EQ(mResponder.Questions().size(), 4) << mResponder.Questions().join("|").toStdString();
+   EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+}
+
+TEST_F(EditorTest, RecentFilesListTheLastEightOpenedNewestFirstAndOpenThem)
+{
+   // Eight older entries: one more file pushes the oldest out.
+   QStringList older;
+   for (int i = 0; i < 8; ++i)
+   {
+      older.append(QString("/nowhere/old%1.xml").arg(i));
+   }
+   QSettings().setValue("recentFiles", older);
+   TwoCharacters characters;
+   Open(characters.first);
+   Open(characters.second);
+   Open(characters.first);
+   QMenu* recent = RecentFilesMenu(mWindow.get());
+   ASSERT_NE(recent, nullptr);
+   EXPECT_EQ(MenuTexts(recent), QStringList({"first.xml", "second.xml", "old0.xml", "old1.xml", "old2.xml", "old3.xml",
+                                             "old4.xml", "old5.xml"}));
+
+   recent->actions()[1]->trigger();
+   EXPECT_TRUE(mWindow->windowTitle().startsWith("second.xml")) << mWindow->windowTitle().toStdString();
+   EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+
+   // Kept for the next start of the program.
+   MainWindow next;
+   QMenu* kept = RecentFilesMenu(&next);
+   ASSERT_NE(kept, nullptr);
+   EXPECT_EQ(MenuTexts(kept).mid(0, 2), QStringList({"second.xml", "first.xml"}));
 }
 
 namespace
