@@ -75,7 +75,7 @@ private:
    bool LoadInput(const QString& filename, bool convert);
    void ReportLoadedCharacter();
    void ShowInputDisplayModeInResult();
-   void RetargetResult();
+   void ReportAdaptation(const Morvex::AdaptationPipeline::Outcome& outcome);
    void ReportError(Zembrin* controller);
 
    /// The display mode the user chose last; Apply gives it to the result.

@@ -2,9 +2,8 @@
 #define ZEMBRIN_H
 
 #include <Kelvo/Error.h>
+#include <Morvex/AdaptationPipeline.h>
 #include <Ostrel/BoneTag.h>
-#include <Ostrel/ScaleDirection.h>
-#include <Ostrel/TORSO_REGION.h>
 
 #include <dtCore/refptr.h>
 
@@ -65,11 +64,9 @@ public:
 
    float GetAvatarHeight();
    float GetAvatarWeight();
-   void SetAvatarHeight(float height);
-   void SetAvatarWeight(float weight);
-   void SetAvatarTotalVolume(float volume);
-   void SetAvatarTorsoVolume(float volume, Ostrel::ScaleDirection direction, Ostrel::TORSO_REGION region);
-   void CutBones(std::map<std::string, float>& lengths);
+   /// Runs the adaptation on the held character and shows its outcome; a
+   /// failed conversion is recorded as an error.
+   Morvex::AdaptationPipeline::Outcome Adapt(const Morvex::AdaptationPipeline::Options& options);
 
    void SetPOIPosition(const std::string& name, const osg::Vec3f& position);
    void SetSpecialPointVisible(const std::string& name, bool visible);
@@ -112,6 +109,7 @@ private:
    /// Tells the renderer where the shown character's front is.
    void SetFacingBySkeleton();
    bool Fail(const std::string& message);
+   bool FailConversion();
    std::string BuildConverterCommandLine(const std::string& expFile, const std::string& python) const;
 
    dtCore::RefPtr<AvatarRenderer> mRenderer;
