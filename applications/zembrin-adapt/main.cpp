@@ -11,8 +11,10 @@
 #include <dtUtil/log.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -58,6 +60,12 @@ namespace
 
    int AdaptOne(const CommandLine& line)
    {
+      if (!line.statusFile.empty())
+      {
+         // A table row's process ends with the run that started it: a
+         // stopped run leaves nothing working behind.
+         prctl(PR_SET_PDEATHSIG, SIGTERM);
+      }
       if (!line.logFile.empty())
       {
          DivertOutput(line.logFile);
