@@ -11,6 +11,8 @@ packages=(
   # the URW fonts answer "Times" with OpenType files: the tests prove the label
   # still finds a font OSG can read on such a desktop
   fonts-urw-base35
+  # a one-machine Slurm cluster runs the array-job test of zembrin-adapt
+  slurm-wlm slurmctld slurmd slurm-client munge
 )
 
 missing=()
