@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libcal3d12-dev libopenscenegraph-dev qt6-base-dev libqt6opengl6-dev libxerces-c-dev
-  libgtest-dev libgmock-dev libbenchmark-dev python3
+  libgtest-dev libgmock-dev libbenchmark-dev python3 libtinygltf-dev
   xvfb xauth libgl1-mesa-dri fontconfig libfontconfig-dev fonts-liberation2
   # the URW fonts answer "Times" with OpenType files: the tests prove the label
   # still finds a font OSG can read on such a desktop
@@ -14,6 +14,12 @@ packages=(
   # a one-machine Slurm cluster runs the array-job test of zembrin-adapt
   slurm-wlm slurmctld slurmd slurm-client munge
 )
+# Node runs the glTF export checks (the validator and three.js, installed by the
+# tests with npm ci). A machine that has Node from elsewhere keeps it: Debian's
+# npm would conflict with such a Node.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

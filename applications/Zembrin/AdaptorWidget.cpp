@@ -20,7 +20,7 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <sstream>
+#include <cmath>
 
 namespace
 {
@@ -60,13 +60,9 @@ namespace
       slider->setValue(int(factor * 100.0));
    }
 
-   std::string FormatLength(float length)
-   {
-      std::ostringstream text;
-      text.precision(2);
-      text << length;
-      return text.str();
-   }
+   /// A shown length within this of the exact one is the unchanged length:
+   /// the text rounds it to the millimetre.
+   const double UNCHANGED_LENGTH = 0.0005;
 }
 
 AdaptorWidget::AdaptorWidget(const QString& title, QWidget* parent)
@@ -179,11 +175,14 @@ QWidget* AdaptorWidget::CreateBodySizeDock()
    QGridLayout* grid = new QGridLayout(content);
 
    SetCheckBoxWidth(mHeightBox);
+   // Heights to the millimetre, as they are reached.
+   mHeightSpinBox->setDecimals(3);
    mHeightSpinBox->setValue(0.0);
    mHeightSpinBox->setSingleStep(0.01);
    mHeightSpinBox->setMinimum(0.0);
    mHeightSpinBox->setMaximum(3.0);
-   mHeightSpinBox->setMaximumWidth(50);
+   // Room for "1.755".
+   mHeightSpinBox->setMaximumWidth(60);
    grid->addWidget(mHeightBox, 0, 0);
    grid->addWidget(mHeightSpinBox, 0, 1, 1, 2);
 
@@ -290,7 +289,8 @@ void AdaptorWidget::OnNewBoneEntry(Ostrel::BoneGroupMap& boneMap)
       {
          QStandardItem* nameItem = new QStandardItem(QString::fromStdString(bone.name));
          nameItem->setCheckable(true);
-         QStandardItem* lengthItem = new QStandardItem(QString::fromStdString(FormatLength(bone.length)));
+         QStandardItem* lengthItem = new QStandardItem(BoneTreeModel::LengthText(bone.length));
+         lengthItem->setData(static_cast<double>(bone.length), BoneTreeModel::EXACT_LENGTH_ROLE);
          regionItem->appendRow({nameItem, lengthItem});
       }
    }
@@ -404,10 +404,18 @@ void AdaptorWidget::CollectBoneLengths()
       {
          QStandardItem* nameItem = regionItem->child(bone, 0);
          QStandardItem* lengthItem = regionItem->child(bone, 1);
-         if (nameItem->checkState() == Qt::Checked && lengthItem != nullptr)
+         if (nameItem->checkState() != Qt::Checked || lengthItem == nullptr)
+         {
+            continue;
+         }
+         // Only a length the user changed is sent: the text is rounded, and
+         // sending it back would cut every checked bone to its rounded length.
+         const double wanted = lengthItem->text().toDouble();
+         const double exact = lengthItem->data(BoneTreeModel::EXACT_LENGTH_ROLE).toDouble();
+         if (std::fabs(wanted - exact) > UNCHANGED_LENGTH * (1.0 + 1e-6))
          {
             // The first region in name order wins for a bone listed twice.
-            mCollectedLengths.emplace(nameItem->text().toStdString(), lengthItem->text().toFloat());
+            mCollectedLengths.emplace(nameItem->text().toStdString(), static_cast<float>(wanted));
          }
       }
    }

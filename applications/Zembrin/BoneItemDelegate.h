@@ -3,8 +3,8 @@
 
 #include <QItemDelegate>
 
-/// Edits the length column of the bone tree with a spin box; the name column
-/// is not editable.
+/// Edits the length column of the bone tree with a spin box in metres to the
+/// millimetre; the name column is not editable.
 class BoneItemDelegate : public QItemDelegate
 {
    Q_OBJECT
@@ -15,6 +15,8 @@ public:
    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const override;
+   /// The edited length goes back as millimetre text, as the column shows it.
+   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };
 
 #endif

@@ -14,3 +14,8 @@ bool BoneTreeModel::setData(const QModelIndex& index, const QVariant& value, int
    }
    return QStandardItemModel::setData(index, value, role);
 }
+
+QString BoneTreeModel::LengthText(double metres)
+{
+   return QString::number(metres, 'f', 3);
+}

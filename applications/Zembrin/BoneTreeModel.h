@@ -13,6 +13,12 @@ public:
    explicit BoneTreeModel(QObject* parent = nullptr);
 
    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+   /// A length item keeps the bone's exact length (metres, double) under this
+   /// role; its text shows it rounded to the millimetre.
+   static const int EXACT_LENGTH_ROLE = Qt::UserRole + 1;
+   /// A length in metres as the length column shows it: three decimals.
+   static QString LengthText(double metres);
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "AdaptorWidget.h"
 #include "AvatarRenderer.h"
+#include "MeasurementsWidget.h"
 #include "POIsWidget.h"
 #include "ViewerApplication.h"
 
@@ -59,6 +60,7 @@ MainWindow::MainWindow(QWidget* parent)
    , mSplitter(new QSplitter)
    , mLayout(nullptr)
    , mPOIsWidget(nullptr)
+   , mMeasurementsWidget(nullptr)
    , mAdaptorWidget(nullptr)
    , mLastFile()
    , mActionQuit(nullptr)
@@ -81,6 +83,8 @@ MainWindow::MainWindow(QWidget* parent)
    mPOIsWidget->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
    addDockWidget(Qt::LeftDockWidgetArea, mAdaptorWidget);
    addDockWidget(Qt::RightDockWidgetArea, mPOIsWidget);
+   mMeasurementsWidget = new MeasurementsWidget(tr("Measurements"), this);
+   addDockWidget(Qt::RightDockWidgetArea, mMeasurementsWidget);
 
    SetUpDisplayActions();
    SetUpShortcuts();
@@ -106,6 +110,8 @@ void MainWindow::SetUpForm()
    menuFile->addAction(mActionOpen);
    mRecentFilesMenu = menuFile->addMenu(tr("Recent Files"));
    menuFile->addAction(mActionSave);
+   QAction* exportGltf = menuFile->addAction(tr("Export glTF..."), this, &MainWindow::OnExportGltf);
+   exportGltf->setObjectName("actionExportGltf");
    menuFile->addSeparator();
    mActionQuit = menuFile->addAction(tr("Quit"), this, &QWidget::close);
    UpdateRecentFilesMenu();
@@ -311,6 +317,8 @@ void MainWindow::ConnectViewer()
 {
    connect(this, &MainWindow::FileToLoad, mViewer, &ViewerApplication::OnLoadCharFile);
    connect(this, &MainWindow::FileToSave, mViewer, &ViewerApplication::OnSaveCharFile);
+   connect(this, &MainWindow::FileToExport, mViewer, &ViewerApplication::OnExportGltf);
+   connect(mViewer, &ViewerApplication::Exported, this, &MainWindow::OnExported);
    connect(mApplyAction, &QAction::triggered, mAdaptorWidget, &AdaptorWidget::OnApplyTriggered);
    connect(mViewer, &ViewerApplication::ErrorOccured, this, &MainWindow::OnDisplayError);
    connect(mViewer, &ViewerApplication::PythonEXENotFound, this, &MainWindow::OnPathNotFound);
@@ -333,6 +341,8 @@ void MainWindow::ConnectViewer()
    connect(mViewer, &ViewerApplication::CharFileLoaded, this, &MainWindow::OnFileLoaded);
    connect(mViewer, &ViewerApplication::Applied, this, &MainWindow::OnApplied);
    connect(mViewer, &ViewerApplication::Saved, this, &MainWindow::OnSaved);
+   connect(mViewer, &ViewerApplication::InputMeasured, mMeasurementsWidget, &MeasurementsWidget::OnInputMeasured);
+   connect(mViewer, &ViewerApplication::ResultMeasured, mMeasurementsWidget, &MeasurementsWidget::OnResultMeasured);
 }
 
 void MainWindow::on_actionOpen_triggered()
@@ -421,6 +431,30 @@ void MainWindow::on_actionSave_triggered()
       emit FileToSave(fileName);
       QApplication::restoreOverrideCursor();
    }
+}
+
+void MainWindow::OnExportGltf()
+{
+   QDir dataFolder = RamsisExportFolder();
+   dataFolder.cdUp();
+   QString fileName = QFileDialog::getSaveFileName(this, tr("Export glTF"), dataFolder.path() + "/",
+                                                   tr("Binary glTF (*.glb *.GLB)"));
+   if (fileName.isEmpty())
+   {
+      return;
+   }
+   if (!fileName.endsWith(".glb", Qt::CaseInsensitive))
+   {
+      fileName += ".glb";
+   }
+   QApplication::setOverrideCursor(Qt::WaitCursor);
+   emit FileToExport(fileName);
+   QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::OnExported(const QString& fileName)
+{
+   statusBar()->showMessage(tr("Exported %1").arg(fileName));
 }
 
 void MainWindow::OnDisplayError(const QString& msg)

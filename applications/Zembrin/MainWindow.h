@@ -8,6 +8,7 @@
 #include <QString>
 
 class AdaptorWidget;
+class MeasurementsWidget;
 class POIsWidget;
 class QAction;
 class QHBoxLayout;
@@ -40,6 +41,7 @@ protected:
 signals:
    void FileToLoad(const QString& fileName, bool convert);
    void FileToSave(const QString& fileName);
+   void FileToExport(const QString& fileName);
    void SetPytonExePath(QString& path);
    void ClearAdaptorWidget();
 
@@ -52,6 +54,8 @@ private slots:
    void OnApplyRequested(ApplyOptions& options);
    void OnApplied(qint64 milliseconds);
    void OnSaved(const QString& fileName, int files);
+   void OnExportGltf();
+   void OnExported(const QString& fileName);
    void OnAbout();
 
 private:
@@ -82,6 +86,7 @@ private:
    QSplitter* mSplitter;
    QHBoxLayout* mLayout;
    POIsWidget* mPOIsWidget;
+   MeasurementsWidget* mMeasurementsWidget;
    AdaptorWidget* mAdaptorWidget;
    QString mLastFile;
    QAction* mActionQuit;

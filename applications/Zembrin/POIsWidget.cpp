@@ -10,12 +10,6 @@
 
 #include <cmath>
 
-namespace
-{
-   // Moves smaller than this are spin box rounding, not the user.
-   const float POSITION_TOLERANCE = 0.001f;
-}
-
 POIsWidget::POIsWidget(const QString& title, QWidget* parent)
    : QDockWidget(title, parent)
    , mCurrentBox(new QCheckBox("Current Visible"))
@@ -52,9 +46,13 @@ POIsWidget::POIsWidget(const QString& title, QWidget* parent)
    setWidget(group);
 
    connect(mPointList, &QComboBox::currentIndexChanged, this, &POIsWidget::OnSpecialPointChanged);
-   for (QDoubleSpinBox* spinBox : {mX, mY, mZ})
+   // Each spin box moves its own coordinate only: the others keep their exact
+   // values, which the spin boxes show rounded.
+   const QDoubleSpinBox* const axes[3] = {mX, mY, mZ};
+   for (int axis = 0; axis < 3; ++axis)
    {
-      connect(spinBox, &QDoubleSpinBox::valueChanged, this, &POIsWidget::OnSpecialPointPositionChanged);
+      connect(axes[axis], &QDoubleSpinBox::valueChanged, this,
+              [this, axis](double value) { OnSpecialPointPositionChanged(axis, value); });
    }
    connect(mCurrentBox, &QCheckBox::toggled, this, &POIsWidget::OnSetCurrentSpecialPointVisible);
    connect(mAllBox, &QCheckBox::toggled, this, &POIsWidget::OnSetAllSpecialPointVisible);
@@ -66,6 +64,8 @@ QDoubleSpinBox* POIsWidget::CreateCoordinateSpinBox()
 {
    QDoubleSpinBox* spinBox = new QDoubleSpinBox;
    spinBox->setRange(-1000.0, 1000.0);
+   // Metres to the millimetre.
+   spinBox->setDecimals(3);
    spinBox->setSingleStep(0.01);
    return spinBox;
 }
@@ -122,25 +122,19 @@ bool POIsWidget::IsListedPoint(int index) const
    return index >= 0 && index < int(mPoints.size());
 }
 
-void POIsWidget::OnSpecialPointPositionChanged(double)
+void POIsWidget::OnSpecialPointPositionChanged(int axis, double value)
 {
    const int index = mPointList->currentIndex();
    if (!IsListedPoint(index))
    {
       return;
    }
-   // Compared with the position at load time, so rounding to the spin boxes'
-   // two decimals never counts as a move.
-   const osg::Vec3f& stored = mPoints[index].position;
-   const osg::Vec3f shown(float(mX->value()), float(mY->value()), float(mZ->value()));
-   if (std::fabs(stored.x() - shown.x()) <= POSITION_TOLERANCE &&
-       std::fabs(stored.y() - shown.y()) <= POSITION_TOLERANCE &&
-       std::fabs(stored.z() - shown.z()) <= POSITION_TOLERANCE)
-   {
-      return;
-   }
-   SpecialPointEnvelope moved = mPoints[index];
-   moved.position = shown;
+   // The spin boxes are filled with their signals blocked, so every change is
+   // the user's. The panel keeps the point where it was moved to, so that the
+   // point shows its current position when it is selected again.
+   SpecialPointEnvelope& point = mPoints[index];
+   point.position[axis] = static_cast<float>(value);
+   SpecialPointEnvelope moved = point;
    emit UpdateSpecialPoint(moved);
 }
 

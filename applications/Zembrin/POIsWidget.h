@@ -29,7 +29,8 @@ public slots:
 
 private slots:
    void OnSpecialPointChanged(int index);
-   void OnSpecialPointPositionChanged(double position);
+   /// The user set coordinate axis (0 x, 1 y, 2 z) of the selected point.
+   void OnSpecialPointPositionChanged(int axis, double value);
    void OnSetCurrentSpecialPointVisible(bool checked);
    void OnSetAllSpecialPointVisible(bool visible);
 

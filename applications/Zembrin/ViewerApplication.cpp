@@ -119,6 +119,7 @@ void ViewerApplication::ReportLoadedCharacter()
    QString weight = QString::number(mInput->GetAvatarWeight(), 'g', 6);
    emit SetAvatarWeight(weight);
    emit EnableSpecialPoints(false);
+   emit InputMeasured(mInput->MeasureFigure());
 }
 
 void ViewerApplication::OnApplyModifications(ApplyOptions& options)
@@ -159,6 +160,8 @@ void ViewerApplication::OnApplyModifications(ApplyOptions& options)
    }
    dtQt::DeltaStepper::NoteSceneChange();
    emit Applied(clock.elapsed());
+   // Measured after the time is taken: the seam gap is measured against the input.
+   emit ResultMeasured(mResult->MeasureFigure(mInput.get()), options.height);
 }
 
 void ViewerApplication::ShowInputDisplayModeInResult()
@@ -221,12 +224,35 @@ void ViewerApplication::BuildSpecialPointVector(SpecialPointVector& points)
    }
 }
 
-void ViewerApplication::OnSaveCharFile(const QString& filename)
+bool ViewerApplication::HasCurrentResult()
 {
-   // Only a result made from the character now loaded may be saved.
+   // Only a result made from the character now loaded may be saved or exported.
    if (!mResultShown || !mResult->HasModel())
    {
       emit ErrorOccured("The result model is not available in order to be saved.");
+      return false;
+   }
+   return true;
+}
+
+void ViewerApplication::OnExportGltf(const QString& filename)
+{
+   if (!HasCurrentResult())
+   {
+      return;
+   }
+   if (!mResult->ExportGltf(filename.toStdString()))
+   {
+      ReportError(mResult.get());
+      return;
+   }
+   emit Exported(filename);
+}
+
+void ViewerApplication::OnSaveCharFile(const QString& filename)
+{
+   if (!HasCurrentResult())
+   {
       return;
    }
    const QDir folder = QFileInfo(filename).absoluteDir();

@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 class Zembrin;
 
 namespace osgViewer
@@ -50,10 +52,17 @@ signals:
    void Applied(qint64 milliseconds);
    /// A save that wrote every file, with the number of files written.
    void Saved(const QString& filename, int files);
+   void Exported(const QString& filename);
+   /// Body measures (metres, in the order of Morvex::FigureMeasurement) of a
+   /// newly loaded input, and of the result after Apply with the stature asked
+   /// for (not positive when none was).
+   void InputMeasured(const std::vector<double>& measures);
+   void ResultMeasured(const std::vector<double>& measures, double requestedStature);
 
 public slots:
    void OnLoadCharFile(const QString& filename, bool convert);
    void OnSaveCharFile(const QString& filename);
+   void OnExportGltf(const QString& filename);
    void OnApplyModifications(ApplyOptions& applyOptions);
    void OnSetShaded();
    void OnSetWireframe();
@@ -77,6 +86,8 @@ private:
    void ShowInputDisplayModeInResult();
    void ReportAdaptation(const Morvex::AdaptationPipeline::Outcome& outcome);
    void ReportError(Zembrin* controller);
+   /// True when a result of the loaded character exists; reports it otherwise.
+   bool HasCurrentResult();
 
    /// The display mode the user chose last; Apply gives it to the result.
    enum DisplayMode

@@ -6,6 +6,8 @@
 #include <Kelvo/Paths.h>
 #include <Kelvo/StringUtils.h>
 #include <Morvex/CoreModelCopy.h>
+#include <Morvex/GltfExporter.h>
+#include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Morvex/SpecialPoint.h>
 #include <Ostrel/EXPParser.h>
@@ -267,9 +269,26 @@ bool Zembrin::SaveModel(const std::string& path)
    return true;
 }
 
+bool Zembrin::ExportGltf(const std::string& path)
+{
+   std::string message;
+   if (!Morvex::GltfExporter::ExportModel(mAvatar->GetModel(), path, 1.0f, message))
+   {
+      return Fail(message);
+   }
+   return true;
+}
+
 bool Zembrin::HasModel() const
 {
    return mAvatar->GetModel() != nullptr;
+}
+
+std::vector<double> Zembrin::MeasureFigure(Zembrin* reference) const
+{
+   const Morvex::FigureMeasurement measured(mAvatar->GetModel(),
+                                            reference != nullptr ? reference->mAvatar->GetModel() : nullptr);
+   return measured.GetAll();
 }
 
 float Zembrin::GetAvatarHeight()

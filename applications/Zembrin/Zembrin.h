@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CalCoreModel;
 class AvatarRenderer;
@@ -59,8 +60,13 @@ public:
    bool VertexBlending();
    /// False, with the reason recorded, when anything could not be written.
    bool SaveModel(const std::string& path);
+   /// Writes the character as binary glTF; false (recorded) with the reason.
+   bool ExportGltf(const std::string& path);
    /// True once a character with a recognised skeleton is held.
    bool HasModel() const;
+   /// The body measures of the character held (all not a number without one);
+   /// the seam gap against reference when one is given.
+   std::vector<double> MeasureFigure(Zembrin* reference = nullptr) const;
 
    float GetAvatarHeight();
    float GetAvatarWeight();

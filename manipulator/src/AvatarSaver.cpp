@@ -13,17 +13,11 @@
 #include <cal3d/saver.h>
 #include <cal3d/skeleton.h>
 
-#include <unistd.h>
+#include "SaveTransaction.h"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <deque>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -37,111 +31,6 @@ namespace Morvex
       const char* const SKELETON_NAME = "skeleton";
       const char* const SKELETON_EXTENSION = ".xsf";
       const char* const EXTRA_DATA_SUFFIX = "_ZembrinInfo.xml";
-
-      /// Where the file name of a path begins: behind its last '/' or, when it
-      /// has none, behind its last '\\'; 0 without either.
-      std::string::size_type FileNameStart(const std::string& path)
-      {
-         std::string::size_type separator = path.find_last_of('/');
-         if (separator == std::string::npos)
-         {
-            separator = path.find_last_of('\\');
-         }
-         return separator == std::string::npos ? 0 : separator + 1;
-      }
-
-      std::string SystemError()
-      {
-         return std::strerror(errno);
-      }
-
-      /// A file being saved: written under a temporary name, then renamed.
-      struct PendingFile
-      {
-         std::string temporary;
-         std::string final;
-      };
-
-      std::string WriteError(const PendingFile& file, const std::string& reason)
-      {
-         return "Could not write \"" + file.final + "\": " + reason + ".";
-      }
-
-      /// Files written under temporary names beside their final paths. Commit
-      /// renames them all into place; whatever was not committed is removed, so
-      /// a failed save never leaves a half-written file over a good one.
-      class SaveTransaction
-      {
-      public:
-         SaveTransaction() = default;
-         SaveTransaction(const SaveTransaction&) = delete;
-         SaveTransaction& operator=(const SaveTransaction&) = delete;
-
-         ~SaveTransaction()
-         {
-            for (const PendingFile& file : mFiles)
-            {
-               std::remove(file.temporary.c_str());
-            }
-         }
-
-         /// Temporary path for finalPath, in the same folder (so that renaming
-         /// replaces atomically) and with the same file name ending (Cal3D picks
-         /// the file format by extension).
-         const PendingFile& Add(const std::string& finalPath)
-         {
-            static std::atomic<unsigned> counter(0);
-            const std::string::size_type nameStart = FileNameStart(finalPath);
-            const std::string temporary = finalPath.substr(0, nameStart) + ".zembrin-" + std::to_string(getpid()) +
-                                          "-" + std::to_string(counter++) + "-" + finalPath.substr(nameStart);
-            mFiles.push_back(PendingFile{temporary, finalPath});
-            return mFiles.back();
-         }
-
-         /// Renames every file into place; false with the reason when one failed.
-         bool Commit(std::string& error)
-         {
-            for (const PendingFile& file : mFiles)
-            {
-               std::error_code status;
-               if (std::filesystem::is_directory(file.final, status))
-               {
-                  error = "Could not replace \"" + file.final + "\": it is a folder.";
-                  return false;
-               }
-            }
-            while (!mFiles.empty())
-            {
-               const PendingFile& file = mFiles.front();
-               if (std::rename(file.temporary.c_str(), file.final.c_str()) != 0)
-               {
-                  error = "Could not replace \"" + file.final + "\": " + SystemError() + ".";
-                  return false;
-               }
-               mFiles.pop_front();
-            }
-            return true;
-         }
-
-      private:
-         std::deque<PendingFile> mFiles;
-      };
-
-      bool WriteTextFile(const PendingFile& pending, const std::string& text, std::string& error)
-      {
-         std::ofstream file(pending.temporary, std::ios::binary | std::ios::trunc);
-         if (file.is_open())
-         {
-            file << text;
-            file.close();
-         }
-         if (file.fail())
-         {
-            error = WriteError(pending, SystemError());
-            return false;
-         }
-         return true;
-      }
 
       // Saving a Cal3D part does not notice a short write, so each file is read
       // back before it may replace anything.
@@ -431,12 +320,12 @@ namespace Morvex
          {
             mText += "</character>";
             const PendingFile& extraData = mTransaction.Add(mExtraDataPath);
-            if (!WriteTextFile(extraData, ExtraDataText(record), error) || !ReadsBackAsWritten(extraData, record, error))
+            if (!WriteWholeFile(extraData, ExtraDataText(record), error) || !ReadsBackAsWritten(extraData, record, error))
             {
                return false;
             }
             const PendingFile& character = mTransaction.Add(mPath);
-            return WriteTextFile(character, mText, error) && CharacterReadsBack(character, error) &&
+            return WriteWholeFile(character, mText, error) && CharacterReadsBack(character, error) &&
                    mTransaction.Commit(error);
          }
 
@@ -528,7 +417,7 @@ namespace Morvex
          return Fail(error);
       }
       SaveTransaction transaction;
-      if (!WriteTextFile(transaction.Add(path), ExtraDataText(record), error) || !transaction.Commit(error))
+      if (!WriteWholeFile(transaction.Add(path), ExtraDataText(record), error) || !transaction.Commit(error))
       {
          return Fail(error);
       }

@@ -106,8 +106,8 @@ namespace Morvex
          {
             continue;
          }
-         CalVector end = bone->getTranslationAbsolute();
-         CalVector start = child->getTranslationAbsolute();
+         CalVector end = BindPoseJoint(*bone);
+         CalVector start = BindPoseJoint(*child);
          UpdateVertexPositionsUniform(mesh, end, start, factor);
       }
    }
@@ -238,11 +238,33 @@ namespace Morvex
       CalCoreModel* coreModel = GetCoreModel();
       if (coreModel != nullptr)
       {
-         RestoreOverlappedVertices(*coreModel, mOverlappedVertices, [this](const std::string& first, const std::string&)
+         RestoreOverlappedVertices(*coreModel, PairsToRestore(), [this](const std::string& first, const std::string&)
          {
             return IsWinningMesh(first) ? SeamWinner::First : SeamWinner::Second;
          });
       }
+   }
+
+   std::vector<OverlappedVertexPair> BodyScaler::PairsToRestore() const
+   {
+      // Two vertices of scaled meshes that merely lay near each other (the
+      // pelvis matches loosely along x, so its vertices find their mirror
+      // images across the body's axis) were both placed by the scaling itself:
+      // moving one by the other's displacement would push it off its place.
+      // Pairs that coincided are kept, so seams between scaled parts close.
+      const std::set<std::string> resized(mResizedMeshNames.begin(), mResizedMeshNames.end());
+      std::vector<OverlappedVertexPair> pairs;
+      for (const OverlappedVertexPair& pair : mOverlappedVertices)
+      {
+         const CalVector& a = pair.first.position;
+         const CalVector& b = pair.second.position;
+         const bool coincided = a.x == b.x && a.y == b.y && a.z == b.z;
+         if (coincided || !IsOneOf(pair.first.mesh, resized) || !IsOneOf(pair.second.mesh, resized))
+         {
+            pairs.push_back(pair);
+         }
+      }
+      return pairs;
    }
 
    bool BodyScaler::IsWinningMesh(const std::string& meshName) const

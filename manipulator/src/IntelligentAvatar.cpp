@@ -5,79 +5,18 @@
 #include <Morvex/BodyScaler.h>
 #include <Morvex/BoneCutter.h>
 #include <Morvex/ConverterManager.h>
+#include <Morvex/FigureMeasurement.h>
 #include <Morvex/HeightModifier.h>
 #include <Morvex/SpecialPointManager.h>
 #include <Morvex/TorsoScaler.h>
 #include <Morvex/VertexBlender.h>
 
-#include "MeshGeometry.h"
-
-#include <cal3d/corebone.h>
-#include <cal3d/coremesh.h>
 #include <cal3d/coremodel.h>
-#include <cal3d/coreskeleton.h>
-#include <cal3d/coresubmesh.h>
 
-#include <cmath>
 #include <iostream>
 
 namespace Morvex
 {
-   namespace
-   {
-      /// Where a bind-pose vertex lies with the skeleton in its own pose, as the
-      /// renderer skins it: the influences' transforms weighted, no normalising.
-      CalVector PosedPosition(const CalCoreSubmesh::Vertex& vertex, CalCoreSkeleton* skeleton)
-      {
-         if (vertex.vectorInfluence.empty() || skeleton == nullptr)
-         {
-            return vertex.position;
-         }
-         CalVector posed(0.0f, 0.0f, 0.0f);
-         for (const CalCoreSubmesh::Influence& influence : vertex.vectorInfluence)
-         {
-            CalCoreBone* bone = skeleton->getCoreBone(influence.boneId);
-            if (bone == nullptr)
-            {
-               continue;
-            }
-            CalQuaternion rotation = bone->getRotationBoneSpace();
-            rotation *= bone->getRotationAbsolute();
-            CalVector translation = bone->getTranslationBoneSpace();
-            translation *= bone->getRotationAbsolute();
-            translation += bone->getTranslationAbsolute();
-            CalVector p = vertex.position;
-            p *= rotation;
-            p += translation;
-            posed += p * influence.weight;
-         }
-         return posed;
-      }
-
-      /// The standing height of the posed figure, measured like the bind-pose
-      /// height: the vertical extent of its vertices including the plane z = 0.
-      /// A height change scales the skeleton, not the stored vertices, so only
-      /// this measure sees it.
-      float MeasurePosedHeight(CalCoreModel& core)
-      {
-         float top = 0.0f;
-         float bottom = 0.0f;
-         for (int id = 0; id < core.getCoreMeshCount(); ++id)
-         {
-            if (CalCoreMesh* mesh = core.getCoreMesh(id))
-            {
-               ForEachVertex(*mesh, [&](int, int, const CalCoreSubmesh::Vertex& vertex)
-               {
-                  const float z = PosedPosition(vertex, core.getCoreSkeleton()).z;
-                  top = z > top ? z : top;
-                  bottom = z < bottom ? z : bottom;
-               });
-            }
-         }
-         return std::fabs(top) + std::fabs(bottom);
-      }
-   }
-
    IntelligentAvatar::IntelligentAvatar()
       : mTorsoScaler(new TorsoScaler)
       // A manager on no model: an empty point map until a model is set.
@@ -115,13 +54,14 @@ namespace Morvex
       return modifier->GetAvatarHeight();
    }
 
-   void IntelligentAvatar::SetAvatarHeight(float height)
+   bool IntelligentAvatar::SetAvatarHeight(float height)
    {
-      if (mModel.valid())
+      if (!mModel.valid())
       {
-         dtCore::RefPtr<HeightModifier> modifier = new HeightModifier(mModel.get());
-         modifier->SetAvatarHeight(height);
+         return false;
       }
+      dtCore::RefPtr<HeightModifier> modifier = new HeightModifier(mModel.get());
+      return modifier->SetAvatarHeight(height);
    }
 
    float IntelligentAvatar::GetAvatarWeight()
@@ -216,7 +156,8 @@ namespace Morvex
          record.weight = mWeight;
       }
       CalCoreModel* core = mModel.valid() ? mModel->GetCalCoreModel() : nullptr;
-      record.height = core != nullptr ? MeasurePosedHeight(*core) : -1.0f;
+      // Measured on the figure as posed, so a height change is seen.
+      record.height = core != nullptr ? FigureMeasurement::MeasurePosedHeight(*core) : -1.0f;
       dtCore::RefPtr<AvatarSaver> saver = new AvatarSaver;
       return saver->SaveModel(path, mModel.get(), record);
    }

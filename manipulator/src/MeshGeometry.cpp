@@ -1,12 +1,17 @@
 #include "MeshGeometry.h"
 
+#include <Ostrel/ArmRegion.h>
 #include <Ostrel/EXPParser.h>
+#include <Ostrel/LegRegion.h>
+#include <Ostrel/TorsoRegion.h>
+#include <dtCore/refptr.h>
 
 #include <cal3d/corebone.h>
 #include <cal3d/coremesh.h>
 #include <cal3d/coremodel.h>
 #include <cal3d/coreskeleton.h>
 #include <cal3d/coresubmesh.h>
+#include <cal3d/quaternion.h>
 
 #include <cmath>
 
@@ -50,6 +55,41 @@ namespace Morvex
    {
       const int id = FindBoneMeshId(model, boneId);
       return id < 0 ? nullptr : model.getCoreMesh(id);
+   }
+
+   CalVector BindPoseJoint(CalCoreBone& bone)
+   {
+      // Bone space takes a bind-pose point p to p * rotation + translation; the
+      // joint is the point that goes to the origin.
+      CalQuaternion inverse = bone.getRotationBoneSpace();
+      inverse.conjugate();
+      CalVector joint = CalVector(0.0f, 0.0f, 0.0f) - bone.getTranslationBoneSpace();
+      joint *= inverse;
+      return joint;
+   }
+
+   std::vector<std::string> ArmBoneNames(bool left)
+   {
+      dtCore::RefPtr<Ostrel::ArmRegion> region = new Ostrel::ArmRegion(nullptr);
+      std::list<std::string> names;
+      region->GetArmBoneNameList(names, left, !left);
+      return std::vector<std::string>(names.begin(), names.end());
+   }
+
+   std::vector<std::string> LegBoneNames(bool left)
+   {
+      dtCore::RefPtr<Ostrel::LegRegion> region = new Ostrel::LegRegion(nullptr);
+      std::list<std::string> names;
+      region->GetLegBoneNameList(names, left, !left);
+      return std::vector<std::string>(names.begin(), names.end());
+   }
+
+   std::vector<std::string> TorsoBoneNames()
+   {
+      dtCore::RefPtr<Ostrel::TorsoRegion> region = new Ostrel::TorsoRegion(nullptr);
+      std::list<std::string> names;
+      region->GetTorsoBoneNameList(names);
+      return std::vector<std::string>(names.begin(), names.end());
    }
 
    void FindLowerUpperZVertex(CalCoreMesh* mesh, CalVector& lower, CalVector& upper)
@@ -96,7 +136,7 @@ namespace Morvex
             continue;
          }
          FindLowerUpperZVertex(mesh, lowest, highest);
-         const CalVector& joint = bone->getTranslationAbsolute();
+         const CalVector joint = BindPoseJoint(*bone);
          if (lowest.z < lower.z)
          {
             lower = CalVector(joint.x, joint.y, lowest.z);

@@ -16,7 +16,9 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
+class CalCoreBone;
 class CalCoreModel;
 
 namespace Ostrel
@@ -69,13 +71,25 @@ namespace Morvex
    /// The mesh of FindBoneMeshId, or null.
    CalCoreMesh* FindBoneMesh(CalCoreModel& model, int boneId);
 
+   /// Where the bone's joint lies in the bind pose the stored vertices are in.
+   /// A height change moves the joints of the pose, not these, so scaling the
+   /// stored vertices around them stays right whatever the skeleton's size.
+   CalVector BindPoseJoint(CalCoreBone& bone);
+
+   /// Bone names of one side's arm or leg, and of the torso, in the order of
+   /// the body-region description of the skeleton last validated.
+   std::vector<std::string> ArmBoneNames(bool left);
+   std::vector<std::string> LegBoneNames(bool left);
+   std::vector<std::string> TorsoBoneNames();
+
    /// Lowest and highest vertex of the mesh (a vertex that lowers the minimum is
    /// not tried as maximum; the first of equal extremes is kept).
    void FindLowerUpperZVertex(CalCoreMesh* mesh, CalVector& lower, CalVector& upper);
 
-   /// The axis of a group of bones: lower becomes (x, y of the bone whose mesh
-   /// holds the lowest vertex below lower.z, that vertex's z), upper likewise for
-   /// the highest vertex above upper.z; both keep their values otherwise.
+   /// The axis of a group of bones: lower becomes (x, y of the bind-pose joint
+   /// of the bone whose mesh holds the lowest vertex below lower.z, that
+   /// vertex's z), upper likewise for the highest vertex above upper.z; both
+   /// keep their values otherwise.
    void GetVerticalProjectionLine(CalCoreModel& model, const std::list<std::string>& boneNames,
                                   CalVector& lower, CalVector& upper);
 

@@ -12,6 +12,7 @@ namespace Morvex
       , mLookAt(0.0f, -0.1f, 0.0f)
       , mLookUp(0.0f, 0.0f, 0.1f)
       , mVisible(true)
+      , mVertexIndex(-1)
    {
    }
 
@@ -23,28 +24,42 @@ namespace Morvex
 
    void SpecialPoint::GetVertexPosition(const std::string& meshName, int index, osg::Vec3f& out) const
    {
-      if (!mModel.valid() || mModel->GetCalCoreModel() == nullptr)
+      if (const CalCoreSubmesh::Vertex* vertex = FindVertex(meshName, index))
       {
-         return;
+         out.set(vertex->position.x, vertex->position.y, vertex->position.z);
+      }
+   }
+
+   const CalCoreSubmesh::Vertex* SpecialPoint::FindSourceVertex() const
+   {
+      return FindVertex(mMeshName, mVertexIndex);
+   }
+
+   const CalCoreSubmesh::Vertex* SpecialPoint::FindVertex(const std::string& meshName, int index) const
+   {
+      if (!mModel.valid() || mModel->GetCalCoreModel() == nullptr || index < 0)
+      {
+         return nullptr;
       }
       CalCoreModel* coreModel = mModel->GetCalCoreModel();
       CalCoreMesh* mesh = coreModel->getCoreMesh(coreModel->getCoreMeshId(meshName));
-      if (mesh == nullptr || index < 0)
+      if (mesh == nullptr)
       {
-         return;
+         return nullptr;
       }
       // With several submeshes each one that is large enough overwrites the
       // result, with the next vertex index each time.
+      const CalCoreSubmesh::Vertex* found = nullptr;
       std::size_t vertex = static_cast<std::size_t>(index);
       for (CalCoreSubmesh* submesh : mesh->getVectorCoreSubmesh())
       {
          if (submesh != nullptr && submesh->getVectorVertex().size() > vertex)
          {
-            const CalVector& position = submesh->getVectorVertex()[vertex].position;
-            out.set(position.x, position.y, position.z);
+            found = &submesh->getVectorVertex()[vertex];
             ++vertex;
          }
       }
+      return found;
    }
 
    void SpecialPoint::Place(const std::string& name, const std::string& bone, const std::string& meshName, int vertex)
@@ -54,5 +69,7 @@ namespace Morvex
       SetName(name);
       SetPosition(position);
       SetBone(bone);
+      mMeshName = meshName;
+      mVertexIndex = vertex;
    }
 }

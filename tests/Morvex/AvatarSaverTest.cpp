@@ -9,6 +9,7 @@
 #include "ConvertedFigure.h"
 #include "HandBuiltModel.h"
 
+#include <ReadOnlyFolder.h>
 #include <TestFiles.h>
 #include <dtAnim/cal3ddatabase.h>
 
@@ -366,17 +367,16 @@ namespace
 
    TEST_F(AvatarSaverTest, ReadOnlyFolderIsAClearFailure)
    {
-      if (geteuid() == 0)
-      {
-         GTEST_SKIP() << "running as root: folder permissions do not stop writes";
-      }
       ASSERT_TRUE(Save(mDir.File("avatar.xml"), Model().get()));
-      std::filesystem::permissions(mDir.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+      const ZembrinTest::ReadOnlyFolder readOnly(mDir.Path());
+      if (!readOnly.Active())
+      {
+         GTEST_SKIP() << "this file system cannot make " << mDir.Path() << " read-only";
+      }
       const std::map<std::string, std::string> before = Snapshot();
       EXPECT_FALSE(Save(mDir.File("avatar.xml"), Model("Other").get()));
       EXPECT_NE(std::string::npos, mSaver->GetLastErrorMessage().find("Could not write"));
       EXPECT_EQ(before, Snapshot());
-      std::filesystem::permissions(mDir.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
    }
 
    TEST_F(AvatarSaverTest, NullModelWritesNothing)

@@ -2,9 +2,12 @@
 
 #include <Morvex/ConverterManager.h>
 
+#include <Ostrel/SkeletonValidator.h>
+
 #include "ConvertedFigure.h"
 #include "HandBuiltModel.h"
 
+#include <limits>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -36,10 +39,50 @@ namespace
       return modifier->GetAvatarHeight();
    }
 
-   void SetHeight(dtAnim::Cal3DModelWrapper* model, float height)
+   float PosedHeight(dtAnim::Cal3DModelWrapper* model)
    {
       dtCore::RefPtr<Morvex::HeightModifier> modifier = new Morvex::HeightModifier(model);
-      modifier->SetAvatarHeight(height);
+      return modifier->GetPosedHeight();
+   }
+
+   bool SetHeight(dtAnim::Cal3DModelWrapper* model, float height)
+   {
+      dtCore::RefPtr<Morvex::HeightModifier> modifier = new Morvex::HeightModifier(model);
+      return modifier->SetAvatarHeight(height);
+   }
+
+   /// Every offset but the feet's is the old one times one common factor, which
+   /// is returned; the feet's are unchanged.
+   float ExpectOneFactorButTheFeet(const std::vector<CalVector>& before, const std::vector<CalVector>& after,
+                                   const std::vector<std::string>& names, const std::set<std::string>& feet)
+   {
+      float factor = 0.0f;
+      for (std::size_t id = 0; id < names.size(); ++id)
+      {
+         if (feet.count(names[id]) == 0 && factor == 0.0f && before[id].length() > 0.0f)
+         {
+            factor = after[id].length() / before[id].length();
+         }
+      }
+      for (std::size_t id = 0; id < names.size(); ++id)
+      {
+         const bool foot = feet.count(names[id]) != 0;
+         ZembrinTest::ExpectNear(before[id] * (foot ? 1.0f : factor), after[id], 1e-5f, names[id]);
+      }
+      return factor;
+   }
+
+   const std::set<std::string> FEET = {"FBR", "FBL", "FUR", "FUL", "LeftToe_j", "RightToe_j", "LeftAnkle_j",
+                                       "RightAnkle_j"};
+
+   std::vector<std::string> BoneNames(dtAnim::Cal3DModelWrapper& model)
+   {
+      std::vector<std::string> names;
+      for (CalCoreBone* bone : model.GetCalCoreModel()->getCoreSkeleton()->getVectorCoreBone())
+      {
+         names.push_back(bone->getName());
+      }
+      return names;
    }
 
    std::vector<CalVector> Offsets(dtAnim::Cal3DModelWrapper& model)
@@ -59,49 +102,79 @@ namespace
       EXPECT_FLOAT_EQ(0.0f, Height(ZembrinTest::BuildModel(BONES, {}).get()));
    }
 
-   TEST(HeightModifierTest, DoublingScalesEveryOffsetButTheFeet)
+   TEST(HeightModifierTest, RequestedHeightIsReachedWithOneFactorOnEveryOffsetButTheFeet)
    {
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Figure(0.0f, 1.6f);
       const std::vector<CalVector> before = Offsets(*model);
-      SetHeight(model.get(), 3.2f);
-      const std::vector<CalVector> after = Offsets(*model);
-      for (std::size_t id = 0; id < BONES.size(); ++id)
-      {
-         const bool foot = id >= 1 && id <= 8;
-         const float factor = foot ? 1.0f : 2.0f;
-         EXPECT_FLOAT_EQ(before[id].x * factor, after[id].x) << BONES[id].name;
-         EXPECT_FLOAT_EQ(before[id].y * factor, after[id].y) << BONES[id].name;
-         EXPECT_FLOAT_EQ(before[id].z * factor, after[id].z) << BONES[id].name;
-      }
-      // absolute positions follow: Head = 2 * (Root + FBRX + Head offsets)
+      EXPECT_TRUE(SetHeight(model.get(), 3.2f));
+      EXPECT_NEAR(3.2f, PosedHeight(model.get()), 0.0005f);
+      const float factor = ExpectOneFactorButTheFeet(before, Offsets(*model), BoneNames(*model), FEET);
+      // absolute positions follow: Head = factor * (Root + FBRX + Head offsets)
       CalCoreBone* head = model->GetCalCoreModel()->getCoreSkeleton()->getCoreBone("Head");
-      EXPECT_FLOAT_EQ(2.0f * (0.9f + 0.5f + 0.25f), head->getTranslationAbsolute().z);
-      // the stored vertices did not move
-      EXPECT_FLOAT_EQ(1.6f, Height(model.get()));
+      EXPECT_NEAR(factor * (0.9f + 0.5f + 0.25f), head->getTranslationAbsolute().z, 1e-5f);
+      // the stretched figure became the stored one, which skinning leaves in place
+      EXPECT_NEAR(3.2f, Height(model.get()), 0.0005f);
    }
 
-   TEST(HeightModifierTest, HeightsWithinToleranceChangeNothing)
+   TEST(HeightModifierTest, HeightsWithinHalfAMillimetreChangeNothingAndOthersAreReached)
    {
       struct Case
       {
          float bottom;
          float top;
          float wanted;
+         bool changes;
       };
       const Case cases[] = {
-         {0.0f, 1.6f, 1.6f},    // already that tall
-         {0.0f, 1.6f, 1.595f},  // within 0.01
-         {0.0f, 0.005f, 2.0f},  // no measurable height
+         {0.0f, 1.6f, 1.6f, false},     // already that tall
+         {0.0f, 1.6f, 1.6004f, false},  // within 0.5 mm
+         {0.0f, 1.6f, 1.6006f, true},   // 0.6 mm more
+         {0.0f, 1.6f, 1.605f, true},    // 5 mm more
+         {0.0f, 1.6f, 1.595f, true},    // 5 mm less
+         {-0.9f, 0.85f, 1.5f, true},    // standing around its origin
+         {0.0f, 0.005f, 2.0f, false},   // no measurable height
       };
       for (const Case& c : cases)
       {
          dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Figure(c.bottom, c.top);
          const std::vector<CalVector> before = Offsets(*model);
-         SetHeight(model.get(), c.wanted);
+         EXPECT_TRUE(SetHeight(model.get(), c.wanted));
          const std::vector<CalVector> after = Offsets(*model);
+         if (c.changes)
+         {
+            EXPECT_NEAR(c.wanted, PosedHeight(model.get()), 0.0005f) << c.wanted;
+            continue;
+         }
          for (std::size_t id = 0; id < BONES.size(); ++id)
          {
             EXPECT_EQ(before[id].z, after[id].z) << "wanted " << c.wanted << ", bone " << BONES[id].name;
+         }
+      }
+   }
+
+   TEST(HeightModifierTest, HeightsThatAreNotPositiveNumbersAreRefusedWithoutChange)
+   {
+      const struct
+      {
+         float wanted;
+         const char* mentions;
+      } cases[] = {{0.0f, "positive"},
+                   {-1.75f, "positive"},
+                   {std::numeric_limits<float>::quiet_NaN(), "positive"},
+                   {std::numeric_limits<float>::infinity(), "positive"}};
+      for (const auto& c : cases)
+      {
+         const float wanted = c.wanted;
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Figure(-0.9f, 0.85f);
+         const std::vector<CalVector> before = Offsets(*model);
+         dtCore::RefPtr<Morvex::HeightModifier> modifier = new Morvex::HeightModifier(model.get());
+         EXPECT_FALSE(modifier->SetAvatarHeight(wanted)) << wanted;
+         EXPECT_NE(std::string::npos, modifier->GetLastErrorMessage().find(c.mentions)) << wanted;
+         const std::vector<CalVector> after = Offsets(*model);
+         for (std::size_t id = 0; id < BONES.size(); ++id)
+         {
+            EXPECT_TRUE(before[id].x == after[id].x && before[id].y == after[id].y && before[id].z == after[id].z)
+               << wanted << " " << BONES[id].name;
          }
       }
    }
@@ -114,11 +187,9 @@ namespace
       EXPECT_NEAR(1.75f, Height(model.get()), 0.01f);
    }
 
-   TEST(HeightModifierSampleTest, DoublingTheSampleDoublesEveryOffsetButTheFeet)
+   TEST(HeightModifierSampleTest, DoublingTheSampleScalesEveryOffsetButTheFeetAndReachesTheHeight)
    {
       ZEMBRIN_REQUIRE_SAMPLES();
-      const std::set<std::string> feet = {"FBR", "FBL", "FUR", "FUL", "LeftToe_j", "RightToe_j", "LeftAnkle_j",
-                                          "RightAnkle_j"};
       for (const bool retargeted : {false, true})
       {
          SCOPED_TRACE(retargeted ? "KORIMO skeleton" : "RAMSIS skeleton");
@@ -129,16 +200,21 @@ namespace
             dtCore::RefPtr<Morvex::ConverterManager> converter = new Morvex::ConverterManager(model.get());
             ASSERT_TRUE(converter->ConvertAvatar());
          }
+         // The legs' bones come from the validated skeleton's regions.
+         ASSERT_TRUE(Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(
+            model->GetCalCoreModel()->getCoreSkeleton()));
          const std::vector<CalVector> before = Offsets(*model);
-         SetHeight(model.get(), 2.0f * Height(model.get()));
-         const std::vector<CalVector> after = Offsets(*model);
-         std::vector<CalCoreBone*>& bones = model->GetCalCoreModel()->getCoreSkeleton()->getVectorCoreBone();
+         const float wanted = 2.0f * PosedHeight(model.get());
+         EXPECT_TRUE(SetHeight(model.get(), wanted));
+         EXPECT_NEAR(wanted, PosedHeight(model.get()), 0.0005f);
+         const std::vector<std::string> names = BoneNames(*model);
+         const float factor = ExpectOneFactorButTheFeet(before, Offsets(*model), names, FEET);
+         // The rigid feet make up for more than the doubled rest of the body.
+         EXPECT_GT(factor, 2.0f);
          int unscaled = 0;
-         for (std::size_t id = 0; id < bones.size(); ++id)
+         for (const std::string& name : names)
          {
-            const bool foot = feet.count(bones[id]->getName()) != 0;
-            unscaled += foot ? 1 : 0;
-            ZembrinTest::ExpectNear(before[id] * (foot ? 1.0f : 2.0f), after[id], 1e-6f, bones[id]->getName());
+            unscaled += FEET.count(name) != 0 ? 1 : 0;
          }
          EXPECT_GE(unscaled, 4) << "the feet of the skeleton are among the listed bones";
       }

@@ -127,14 +127,13 @@ namespace
       avatar->SetAvatarHeight(2.2f);
       avatar->SetAvatarTorsoVolume(0.1f, {true, true, true}, Ostrel::TORSO_TOTAL);
       avatar->SetAvatarWeight(82.5f);
-      EXPECT_FLOAT_EQ(height, avatar->GetAvatarHeight()) << "the bind pose did not change";
+      EXPECT_NEAR(2.2f, avatar->GetAvatarHeight(), 0.0005f) << "the stretched figure is the new bind pose";
       EXPECT_FLOAT_EQ(75.5f, avatar->GetAvatarWeight()) << "asking recomputes it from the mass data";
       ASSERT_TRUE(avatar->SaveModel(dir.File("applied.xml")));
       EXPECT_EQ("82.5", ExtraData(dir.File("applied.xml"), "weight"));
       const float saved = std::stof(ExtraData(dir.File("applied.xml"), "height"));
-      // Rigid segments translate with their joints and the feet keep their
-      // offsets, so the figure grows less than the skeleton.
-      EXPECT_GT(saved, height + 0.1f);
+      // The height asked for, measured on the figure.
+      EXPECT_NEAR(2.2f, saved, 0.0005f);
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reloaded =
          dtAnim::Cal3DDatabase::GetInstance().Load(dir.File("applied.xml"));
       ASSERT_TRUE(reloaded.valid());

@@ -130,6 +130,10 @@ TEST_F(AdaptorWidgetTest, ApplySendsTheCheckedValues)
    // 0 % is sent as it is; the viewer treats it as not requested.
    Control<QSlider>("totalSlider")->setValue(0);
    EXPECT_FLOAT_EQ(Apply().totalVolume, 0.0f);
+
+   // Heights are asked to the millimetre.
+   Control<QDoubleSpinBox>("heightSpinBox")->setValue(1.755);
+   EXPECT_FLOAT_EQ(Apply().height, 1.755f);
 }
 
 TEST_F(AdaptorWidgetTest, WeightsOfRealPeopleReachApplyUnclipped)
@@ -171,7 +175,7 @@ TEST_F(AdaptorWidgetTest, ClearingUnchecksTheBoxesAndResetsTheSliders)
    EXPECT_DOUBLE_EQ(Control<QDoubleSpinBox>("heightSpinBox")->value(), 1.7);
 }
 
-TEST_F(AdaptorWidgetTest, BoneTreeListsRegionsInNameOrderWithTwoDigitLengths)
+TEST_F(AdaptorWidgetTest, BoneTreeListsRegionsInNameOrderWithMillimetreLengths)
 {
    Ostrel::BoneGroupMap regions = TwoRegions();
    mPanel->OnNewBoneEntry(regions);
@@ -185,33 +189,50 @@ TEST_F(AdaptorWidgetTest, BoneTreeListsRegionsInNameOrderWithTwoDigitLengths)
    EXPECT_EQ(torso->text(), "Torso");
    EXPECT_TRUE(torso->isCheckable());
    EXPECT_EQ(torso->child(0, 0)->text(), "Spine");
-   EXPECT_EQ(torso->child(0, 1)->text(), "0.45");
-   EXPECT_EQ(torso->child(1, 1)->text(), "1.2");
+   EXPECT_EQ(torso->child(0, 1)->text(), "0.452");
+   EXPECT_EQ(torso->child(1, 1)->text(), "1.234");
 }
 
-TEST_F(AdaptorWidgetTest, CheckingARegionSendsEachOfItsBonesOnce)
+TEST_F(AdaptorWidgetTest, CheckingARegionSendsOnlyTheLengthsChangedByMoreThanHalfAMillimetre)
 {
    Ostrel::BoneGroupMap regions = TwoRegions();
    mPanel->OnNewBoneEntry(regions);
    QStandardItemModel* model = BoneModel();
+   const QModelIndex leftArm = model->index(0, 0);
+   const QModelIndex torso = model->index(1, 0);
 
-   model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+   // Checked but unchanged, the rounded lengths shown are not sent back.
+   model->setData(torso, Qt::Checked, Qt::CheckStateRole);
    EXPECT_EQ(model->item(1)->child(1, 0)->checkState(), Qt::Checked);
    EXPECT_EQ(model->item(0)->child(0, 0)->checkState(), Qt::Unchecked);
-   std::map<std::string, float> expected = {{"Neck", 1.2f}, {"Spine", 0.45f}};
+   EXPECT_TRUE(Apply().boneLengths.empty());
+
+   const struct
+   {
+      const char* typed;
+      bool sent;
+   } necks[] = {{"1.2344", false}, {"1.2334", true}, {"1.2", true}, {"1.234", false}};
+   for (const auto& neck : necks)
+   {
+      model->setData(model->index(1, 1, torso), QString(neck.typed), Qt::EditRole);
+      const std::map<std::string, float> lengths = Apply().boneLengths;
+      EXPECT_EQ(lengths.count("Neck"), neck.sent ? 1u : 0u) << neck.typed;
+      if (neck.sent)
+      {
+         EXPECT_FLOAT_EQ(lengths.at("Neck"), QString(neck.typed).toFloat());
+      }
+      EXPECT_EQ(lengths.size(), neck.sent ? 1u : 0u);
+   }
+
+   // "Spine" is listed under both regions: the first changed one in name order wins.
+   model->setData(leftArm, Qt::Checked, Qt::CheckStateRole);
+   model->setData(model->index(1, 1, leftArm), 0.5, Qt::EditRole);
+   model->setData(model->index(0, 1, torso), 0.3, Qt::EditRole);
+   std::map<std::string, float> expected = {{"Spine", 0.5f}};
    EXPECT_EQ(Apply().boneLengths, expected);
 
-   // "Spine" is listed under both regions: the first region in name order wins.
-   model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
-   expected = {{"Clavicle", 0.15f}, {"Neck", 1.2f}, {"Spine", 0.9f}};
-   EXPECT_EQ(Apply().boneLengths, expected);
-
-   // A length typed into the second column is what Apply sends.
-   model->setData(model->index(0, 1, model->index(0, 0)), 0.07, Qt::EditRole);
-   EXPECT_FLOAT_EQ(Apply().boneLengths["Clavicle"], 0.07f);
-
-   model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
-   model->setData(model->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
+   model->setData(leftArm, Qt::Unchecked, Qt::CheckStateRole);
+   model->setData(torso, Qt::Unchecked, Qt::CheckStateRole);
    EXPECT_TRUE(Apply().boneLengths.empty());
 }
 
@@ -239,6 +260,11 @@ TEST(BoneItemDelegateTest, OnlyTheLengthColumnIsEdited)
       qobject_cast<QDoubleSpinBox*>(delegate.createEditor(&parent, option, model.index(0, 1)));
    ASSERT_NE(editor, nullptr);
    EXPECT_DOUBLE_EQ(editor->singleStep(), 0.1);
+   EXPECT_EQ(editor->decimals(), 3);
+   // An edit goes back as millimetre text.
+   editor->setValue(0.4567);
+   delegate.setModelData(editor, &model, model.index(0, 1));
+   EXPECT_EQ(model.item(0, 1)->text(), "0.457");
    EXPECT_EQ(delegate.sizeHint(option, model.index(0, 1)), QSize(120, 20));
 }
 

@@ -4,10 +4,12 @@
 #include "DialogResponder.h"
 #include "QtTestApplication.h"
 #include "MainWindow.h"
+#include "MeasurementsWidget.h"
 #include "TestFiles.h"
 #include "ViewerApplication.h"
 
 #include <Kelvo/Paths.h>
+#include <Morvex/FigureMeasurement.h>
 #include <Ostrel/SkeletonValidator.h>
 
 #include <dtAnim/cal3ddatabase.h>
@@ -37,6 +39,7 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -372,6 +375,16 @@ TEST_F(EditorTest, FailedReloadsAndSavesAreReported)
    EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
    EXPECT_TRUE(std::filesystem::exists(folder.File("result.xml")));
    EXPECT_TRUE(mWindow->statusBar()->currentMessage().startsWith("Saved ")) << mWindow->statusBar()->currentMessage().toStdString();
+
+   // The result leaves as binary glTF; a folder that is not there is a clear failure.
+   mResponder.QueueFile(QString::fromStdString(folder.File("result")));
+   Action("Export glTF...")->trigger();
+   EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   EXPECT_EQ(ZembrinTest::ReadText(folder.File("result.glb")).substr(0, 4), "glTF");
+   mResponder.QueueFile(QString::fromStdString(folder.File("missing/result.glb")));
+   Action("Export glTF...")->trigger();
+   ASSERT_EQ(mResponder.Warnings().size(), 1);
+   EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
 }
 
 namespace
@@ -452,9 +465,9 @@ protected:
       EXPECT_NE(extra.find("<weight>82.5</weight>"), std::string::npos) << extra;
       std::smatch height;
       ASSERT_TRUE(std::regex_search(extra, height, std::regex("<height>([^<]+)</height>"))) << extra;
-      // The library sets the height on its bind-pose measure and saves the posed
-      // one; the two differ by a few centimetres on the samples.
-      EXPECT_NEAR(std::stof(height[1]), TARGET_HEIGHT, 0.04);
+      // The height asked for, reached on the posed figure; the volumes and the
+      // shortened toes leave the crown and the soles where they were.
+      EXPECT_NEAR(std::stof(height[1]), TARGET_HEIGHT, 0.0005);
       std::smatch position;
       ASSERT_TRUE(std::regex_search(extra, position,
                                     std::regex("name=\"" + adaptation.movedPoint + "\" .*posAbs=\"([^,]+),([^,]+),([^\"]+)\"")));
@@ -559,4 +572,78 @@ TEST_F(EditorScenarioTest, CommandLineExportIsFramedFromTheFrontAndFollowsTheSli
    const QImage side = View(0)->grabFramebuffer();
    ExpectFramed(side);
    EXPECT_GT(FigureBounds(front).width(), 1.3 * FigureBounds(side).width());
+}
+
+namespace
+{
+   /// Every bone of a saved character: name and offset from its parent.
+   std::map<std::string, CalVector> SavedBoneOffsets(const std::string& character)
+   {
+      std::map<std::string, CalVector> offsets;
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(character);
+      EXPECT_TRUE(model.valid()) << character;
+      if (model.valid())
+      {
+         for (CalCoreBone* bone : model->GetCalCoreModel()->getCoreSkeleton()->getVectorCoreBone())
+         {
+            offsets[bone->getName()] = bone->getTranslation();
+         }
+      }
+      return offsets;
+   }
+}
+
+TEST_F(EditorScenarioTest, ApplyReachesTheStatureAskedForAndCheckedBonesKeepTheirLengths)
+{
+   std::string adult;
+   for (const std::string& exportPath : SampleExports())
+   {
+      adult = exportPath.find("Adult175") != std::string::npos ? exportPath : adult;
+   }
+   if (adult.empty())
+   {
+      GTEST_SKIP() << "No Adult175 export in zembrin_data/ramsis_exp";
+   }
+   Open(adult, true);
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   QTableWidget* measures = mWindow->findChild<QTableWidget*>("measurementsTable");
+   ASSERT_NE(measures, nullptr);
+   const int stature = Morvex::FigureMeasurement::STATURE;
+   EXPECT_EQ(measures->item(stature, MeasurementsWidget::INPUT_COLUMN)->text(), "1.750");
+
+   Labelled<QCheckBox>("Height (m)")->setChecked(true);
+   mWindow->findChild<QDoubleSpinBox*>("heightSpinBox")->setValue(1.90);
+   Action("Apply")->trigger();
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   EXPECT_EQ(measures->item(stature, MeasurementsWidget::RESULT_COLUMN)->text(), "1.900");
+   EXPECT_EQ(measures->item(stature, MeasurementsWidget::REQUESTED_COLUMN)->text(), "1.900");
+   EXPECT_TRUE(measures->item(stature, MeasurementsWidget::RESULT_COLUMN)->toolTip().isEmpty()) << "not marked";
+   EXPECT_EQ(measures->item(Morvex::FigureMeasurement::SEAM_GAP, MeasurementsWidget::RESULT_COLUMN)->text(), "0.000");
+
+   ZembrinTest::TempDir folder;
+   SaveAs(folder.File("tall.xml"));
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   const std::string extra = ZembrinTest::ReadText(folder.File("tall_ZembrinInfo.xml"));
+   std::smatch height;
+   ASSERT_TRUE(std::regex_search(extra, height, std::regex("<height>([^<]+)</height>"))) << extra;
+   EXPECT_EQ(QString::number(std::stod(height[1]), 'f', 3), "1.900");
+
+   // A whole region checked with no length changed cuts nothing.
+   QStandardItemModel* bones = qobject_cast<QStandardItemModel*>(mWindow->findChild<QTreeView*>()->model());
+   for (QStandardItem* region : bones->findItems("LeftLeg") + bones->findItems("Torso"))
+   {
+      bones->setData(region->index(), Qt::Checked, Qt::CheckStateRole);
+   }
+   Action("Apply")->trigger();
+   SaveAs(folder.File("checked.xml"));
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   const std::map<std::string, CalVector> before = SavedBoneOffsets(folder.File("tall.xml"));
+   const std::map<std::string, CalVector> after = SavedBoneOffsets(folder.File("checked.xml"));
+   ASSERT_EQ(before.size(), after.size());
+   for (const auto& bone : before)
+   {
+      ASSERT_EQ(after.count(bone.first), 1u) << bone.first;
+      const CalVector& offset = after.at(bone.first);
+      EXPECT_TRUE(offset.x == bone.second.x && offset.y == bone.second.y && offset.z == bone.second.z) << bone.first;
+   }
 }

@@ -54,18 +54,18 @@ TEST_F(POIsWidgetTest, DisabledUntilEnabled)
    EXPECT_FALSE(Coordinate("xSpinBox")->isEnabled());
 }
 
-TEST_F(POIsWidgetTest, LoadingAndSelectingShowPositionsWithoutReportingMoves)
+TEST_F(POIsWidgetTest, LoadingAndSelectingShowPositionsToTheMillimetreWithoutReportingMoves)
 {
    LoadThreePoints();
    ASSERT_EQ(List()->count(), 3);
    EXPECT_EQ(List()->itemText(2), "Heel_Left");
    EXPECT_EQ(List()->currentIndex(), 0);
-   EXPECT_DOUBLE_EQ(Coordinate("xSpinBox")->value(), 0.03);
+   EXPECT_DOUBLE_EQ(Coordinate("xSpinBox")->value(), 0.031);
    EXPECT_DOUBLE_EQ(Coordinate("zSpinBox")->value(), 1.65);
 
    List()->setCurrentIndex(1);
    EXPECT_DOUBLE_EQ(Coordinate("ySpinBox")->value(), -0.09);
-   EXPECT_DOUBLE_EQ(Coordinate("zSpinBox")->value(), 1.58);
+   EXPECT_DOUBLE_EQ(Coordinate("zSpinBox")->value(), 1.581);
    EXPECT_TRUE(mMoved.empty());
 
    // An empty list keeps the previous one.
@@ -75,7 +75,7 @@ TEST_F(POIsWidgetTest, LoadingAndSelectingShowPositionsWithoutReportingMoves)
    EXPECT_EQ(List()->currentIndex(), 1);
 }
 
-TEST_F(POIsWidgetTest, MovingACoordinateReportsTheSelectedPoint)
+TEST_F(POIsWidgetTest, MovingACoordinateChangesOnlyThatCoordinateAndIsKept)
 {
    LoadThreePoints();
    List()->setCurrentIndex(1);
@@ -84,7 +84,18 @@ TEST_F(POIsWidgetTest, MovingACoordinateReportsTheSelectedPoint)
    EXPECT_EQ(mMoved[0].name, "Mouth");
    EXPECT_FLOAT_EQ(mMoved[0].position.x(), 0.0f);
    EXPECT_NEAR(mMoved[0].position.y(), -0.08f, 1e-6);
-   EXPECT_FLOAT_EQ(mMoved[0].position.z(), 1.58f);
+   EXPECT_FLOAT_EQ(mMoved[0].position.z(), 1.581f) << "the other coordinates keep their exact values";
+
+   // Selected again, the point shows where it was moved, and the next move
+   // keeps the earlier one.
+   List()->setCurrentIndex(0);
+   List()->setCurrentIndex(1);
+   EXPECT_NEAR(Coordinate("ySpinBox")->value(), -0.08, 1e-9);
+   Coordinate("xSpinBox")->setValue(0.012);
+   ASSERT_EQ(mMoved.size(), 2u);
+   EXPECT_FLOAT_EQ(mMoved[1].position.x(), 0.012f);
+   EXPECT_NEAR(mMoved[1].position.y(), -0.08f, 1e-6);
+   EXPECT_FLOAT_EQ(mMoved[1].position.z(), 1.581f);
 }
 
 TEST_F(POIsWidgetTest, VisibilityReportsOneOrEveryPoint)

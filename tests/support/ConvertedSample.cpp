@@ -29,7 +29,8 @@ namespace ZembrinTest
       return DATA_DIR + "ramsis_exp/" + name;
    }
 
-   std::string ConvertExport(const std::string& exportPath, const std::string& directory)
+   std::string ConvertExport(const std::string& exportPath, const std::string& directory,
+                             const std::string& supportDirectory)
    {
       namespace fs = std::filesystem;
       const std::string folder = directory + "/";
@@ -42,6 +43,8 @@ namespace ZembrinTest
          std::cout << "Cannot prepare " << folder << " for the conversion: " << error.message() << std::endl;
          return std::string();
       }
+      const auto SupportFile = [&](const std::string& name)
+      { return supportDirectory.empty() ? RamsisDataPath(name) : supportDirectory + "/" + name; };
       std::string python;
       if (!ConfiguredPython(python))
       {
@@ -49,7 +52,7 @@ namespace ZembrinTest
       }
       const std::string commandLine = Kelvo::BuildCommandLine(
          {std::string(ZEMBRIN_STAGE_DIR) + "/Trandle", exportPath, folder + "Skeleton.xsf", folder,
-          folder + "MainAppExt.py", python, RamsisDataPath("HSBonesDescription.txt"), RamsisDataPath("HSFaces.txt")});
+          folder + "MainAppExt.py", python, SupportFile("HSBonesDescription.txt"), SupportFile("HSFaces.txt")});
       if (Kelvo::RunCommandLine(Kelvo::DoubleSeparators(commandLine)) != 0)
       {
          return std::string();

@@ -17,8 +17,10 @@ namespace ZembrinTest
    /// shipped bone description and face list and the configured python. Returns
    /// the path of the character XML (directory + "/RamsisAvatar.xml"), or an
    /// empty string when the conversion failed (the converter's messages are on
-   /// standard output).
-   std::string ConvertExport(const std::string& exportPath, const std::string& directory);
+   /// standard output). A generated export brings its own bone description and
+   /// face list: supportDirectory names their folder.
+   std::string ConvertExport(const std::string& exportPath, const std::string& directory,
+                             const std::string& supportDirectory = std::string());
 
    /// ConvertExport for a sample export of zembrin_data/ramsis_exp, by file name
    /// (for example "Adult175.exp").

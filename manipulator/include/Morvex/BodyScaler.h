@@ -66,6 +66,9 @@ namespace Morvex
       void UpdateOverlappedVerteces();
       /// Whether a pair's first end keeps its position.
       bool IsWinningMesh(const std::string& meshName) const;
+      /// The gathered pairs less those between two scaled meshes that did not
+      /// coincide.
+      std::vector<OverlappedVertexPair> PairsToRestore() const;
 
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
       Ostrel::EXPParser* mParser;

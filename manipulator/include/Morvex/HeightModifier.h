@@ -6,6 +6,13 @@
 
 #include <osg/Referenced>
 
+#include <cal3d/vector.h>
+
+#include <string>
+#include <vector>
+
+class CalCoreSkeleton;
+
 namespace Morvex
 {
    /// Measures the standing height of a character and rescales its skeleton to
@@ -19,17 +26,31 @@ namespace Morvex
 
       /// Vertical extent of the bind-pose mesh vertices, including the plane z = 0.
       float GetAvatarHeight() const;
-      /// Scales every bone offset (except the feet's) by height / current height;
-      /// nothing changes when either is within 0.01 of the other or of 0.
-      void SetAvatarHeight(float height);
+      /// Vertical extent of the vertices as the skeleton poses them, including
+      /// the plane z = 0: the height the character is shown and saved with.
+      float GetPosedHeight() const;
+      /// Scales every bone offset (except the feet's) by one factor, corrected
+      /// until the posed figure is height tall within 0.5 mm. Nothing changes
+      /// when the posed height is already within 0.5 mm, or is below 0.01. A
+      /// height that is not a positive number is refused: false, the reason in
+      /// GetLastErrorMessage() and the log, and the skeleton is left as it was.
+      bool SetAvatarHeight(float height);
+
+      /// Why the last SetAvatarHeight refused; empty otherwise.
+      const std::string& GetLastErrorMessage() const { return mLastError; }
 
    protected:
       virtual ~HeightModifier();
 
    private:
-      void SetTotalHeight(float factor);
+      CalCoreSkeleton* GetSkeleton() const;
+      /// Records and logs why a height was refused; always false.
+      bool Refuse(const std::string& message);
+      /// Sets every offset but the feet's to its original times factor.
+      static void ScaleOffsets(CalCoreSkeleton& skeleton, const std::vector<CalVector>& original, float factor);
 
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
+      std::string mLastError;
    };
 }
 

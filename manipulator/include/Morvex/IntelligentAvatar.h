@@ -37,8 +37,10 @@ namespace Morvex
 
       /// Height of the bind-pose meshes; -1 without a model.
       float GetAvatarHeight();
-      /// Rescales the skeleton to the height (metres).
-      void SetAvatarHeight(float height);
+      /// Rescales the skeleton so that the posed figure is height metres tall
+      /// (within 0.5 mm); false without a model or for a height that is not a
+      /// positive number (logged; the figure is left as it was).
+      bool SetAvatarHeight(float height);
       /// The weight from the RAMSIS mass data (-1 without it), whatever was set.
       float GetAvatarWeight();
       /// The weight to save with the character (kilograms).

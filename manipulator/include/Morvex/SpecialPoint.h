@@ -7,6 +7,8 @@
 #include <osg/Referenced>
 #include <osg/Vec3f>
 
+#include <cal3d/coresubmesh.h>
+
 #include <map>
 #include <string>
 
@@ -39,6 +41,15 @@ namespace Morvex
       void SetVisible(bool visible) { mVisible = visible; }
       bool GetVisible() const { return mVisible; }
 
+      /// The vertex the point was placed on: mesh name and vertex index (empty
+      /// and -1 before the point was placed).
+      const std::string& GetMeshName() const { return mMeshName; }
+      int GetVertexIndex() const { return mVertexIndex; }
+      /// That vertex in the model as it is now, or null when the model lacks it;
+      /// with several submeshes the last one that is large enough, each later
+      /// one with the next index, as the initial position was read.
+      const CalCoreSubmesh::Vertex* FindSourceVertex() const;
+
    protected:
       /// Every point is a head, hand or leg point.
       virtual ~SpecialPoint() = 0;
@@ -52,6 +63,8 @@ namespace Morvex
       void Place(const std::string& name, const std::string& bone, const std::string& meshName, int vertex);
 
    private:
+      const CalCoreSubmesh::Vertex* FindVertex(const std::string& meshName, int index) const;
+
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
       std::string mName;
       std::string mBone;
@@ -59,6 +72,8 @@ namespace Morvex
       osg::Vec3f mLookAt;
       osg::Vec3f mLookUp;
       bool mVisible;
+      std::string mMeshName;
+      int mVertexIndex;
    };
 
    /// Special points by group name ("Hand", "Head", "Leg").

@@ -19,6 +19,25 @@ namespace Figure
       const osg::Vec3d Y(0.0, 1.0, 0.0);
       const osg::Vec3d Z(0.0, 0.0, 1.0);
 
+      /// Height of the thighs' tops, where they meet below the pelvis.
+      const double CROTCH = -0.065;
+      /// Points around the trunk's rings at detail 1.
+      const int TRUNK_SECTORS = 24;
+
+      /// An elliptic trunk ring: centre x and z, half breadth a (along y) and
+      /// half depth b (along x), all for the girth 1.
+      struct TrunkRing
+      {
+         double x;
+         double z;
+         double a;
+         double b;
+      };
+      const TrunkRing WAIST = {0.0, 0.06, 0.088, 0.064};
+      const TrunkRing CHEST = {0.01, 0.21, 0.096, 0.067};
+      const TrunkRing PELVIS_UPPER = {0.0, 0.02, 0.094, 0.067};
+      const TrunkRing PELVIS_LOWER = {0.0, -0.03, 0.099, 0.068};
+
       /// The head keeps its resolution at every detail: its five landmarks lie
       /// far apart, and a finer mesh would need more than their vertex numbers to
       /// reach them all.
@@ -320,23 +339,28 @@ namespace Figure
          return Shape(osg::Vec3d(x, 0.0, z), Y, up ? -X : X, a * mGirth, b * mGirth);
       }
 
+      RingShape TrunkShape(const TrunkRing& ring, bool up) const
+      {
+         return TrunkShape(ring.x, ring.z, ring.a, ring.b, up);
+      }
+
       /// Spine from the waist up, the shoulders with the arms and the neck with
       /// the head. Returns the waist seam (running up).
       Station BuildTrunk()
       {
-         const int n = 24 * mDetail;
+         const int n = TRUNK_SECTORS * mDetail;
          SetJoint("BEC", osg::Vec3d(0.0, 0.0, 0.0));
          SetJoint("ULW", osg::Vec3d(0.03, 0.0, 0.06));
          SetJoint("OLW", osg::Vec3d(0.03, 0.0, 0.12));
          SetJoint("UBW", osg::Vec3d(0.028, 0.0, 0.18));
          SetJoint("OBW", osg::Vec3d(0.025, 0.0, 0.24));
-         const Station waist = Seam("ULW", TrunkShape(0.0, 0.06, 0.088, 0.064, true), n);
+         const Station waist = Seam("ULW", TrunkShape(WAIST, true), n);
          const Station lumbar = Seam("OLW", TrunkShape(0.005, 0.12, 0.083, 0.061, true), n);
          Segment("ULW", &waist, {TrunkShape(0.003, 0.09, 0.084, 0.062, true)}, &lumbar, n);
          const Station thoracolumbar = Seam("UBW", TrunkShape(0.008, 0.18, 0.091, 0.064, true), n);
          Segment("OLW", &lumbar, {TrunkShape(0.006, 0.15, 0.086, 0.062, true)}, &thoracolumbar, n);
          const Station chest = Seam("OBW", TrunkShape(0.012, 0.24, 0.101, 0.070, true), n);
-         Segment("UBW", &thoracolumbar, {TrunkShape(0.01, 0.21, 0.096, 0.067, true)}, &chest, n);
+         Segment("UBW", &thoracolumbar, {TrunkShape(CHEST, true)}, &chest, n);
          const std::vector<Loop> upper = Segment("OBW", &chest,
             {TrunkShape(0.015, 0.265, 0.105, 0.072, true), TrunkShape(0.015, 0.285, 0.105, 0.069, true),
              TrunkShape(0.012, 0.298, 0.100, 0.062, true)}, nullptr, n);
@@ -550,17 +574,17 @@ namespace Figure
       /// The pelvis hangs below the waist and splits into the two thighs.
       void BuildPelvisAndLegs(const Station& waist)
       {
-         const int n = 24 * mDetail;
+         const int n = TRUNK_SECTORS * mDetail;
          const Station down{SkinSurface::Reversed(waist.ring), Shape(waist.shape.center, Y, X, waist.shape.a,
                                                                        waist.shape.b)};
          const std::vector<Loop> pelvis = Segment("BEC", &down,
-            {TrunkShape(0.0, 0.02, 0.094, 0.067, false), TrunkShape(0.0, -0.03, 0.099, 0.068, false)}, nullptr, n);
+            {TrunkShape(PELVIS_UPPER, false), TrunkShape(PELVIS_LOWER, false)}, nullptr, n);
          const int limb = 16 * mDetail;
          std::vector<Station> thighs;
          for (const SideSpec& side : SIDES)
          {
             const RingShape top =
-               Shape(osg::Vec3d(0.0, side.sign * 0.052 * mGirth, -0.065), Y, X, 0.047 * mGirth, 0.052 * mGirth);
+               Shape(osg::Vec3d(0.0, side.sign * 0.052 * mGirth, CROTCH), Y, X, 0.047 * mGirth, 0.052 * mGirth);
             thighs.push_back(Seam(std::string("OS") + side.code, top, limb));
          }
          mSkin.AddBranching(pelvis.back(), Y, X, {thighs[0].ring, thighs[1].ring}, Seg("BEC"));
@@ -689,6 +713,70 @@ namespace Figure
             mBones[SegmentIndex(bone.parent)].end = bone.joint;
          }
       }
+   }
+
+   namespace
+   {
+      /// Perimeter of the polygon of count points on an ellipse (half axes a and
+      /// b) at the angles of a ring: pi + 2 pi i / count.
+      double RingPerimeter(double a, double b, int count)
+      {
+         double length = 0.0;
+         for (int i = 0; i < count; ++i)
+         {
+            const double t0 = PI + 2.0 * PI * i / count;
+            const double t1 = PI + 2.0 * PI * (i + 1) / count;
+            length += std::hypot(a * (std::cos(t1) - std::cos(t0)), b * (std::sin(t1) - std::sin(t0)));
+         }
+         return length;
+      }
+
+      double Horizontal(const osg::Vec3d& a, const osg::Vec3d& b)
+      {
+         return std::hypot(a.x() - b.x(), a.y() - b.y());
+      }
+   }
+
+   TrueMeasures HumanFigure::GetTrueMeasures() const
+   {
+      const double h = mParameters.height;
+      const double girth = EffectiveGirth(mParameters);
+      const double floor = -HIP * h;
+      auto joint = [this](const std::string& bone) { return mBones[SegmentIndex(bone)].joint; };
+      auto landmark = [this](const std::string& segment, int vertex)
+      {
+         for (const Landmark& mark : mLandmarks)
+         {
+            if (mark.segment == segment && mark.vertex == vertex)
+            {
+               return mSkin.GetPoints()[mark.point].position;
+            }
+         }
+         throw std::logic_error("no landmark " + segment + " " + std::to_string(vertex));
+      };
+      auto meanHeight = [floor](const osg::Vec3d& a, const osg::Vec3d& b) { return (a.z() + b.z()) / 2.0 - floor; };
+      const int sectors = TRUNK_SECTORS * mParameters.detail;
+      auto circumference = [&](double a, double b) { return RingPerimeter(a * girth * h, b * girth * h, sectors); };
+      // The hips' section lies between the pelvis' two rings, which the skin
+      // blends linearly.
+      const double t = PELVIS_UPPER.z / (PELVIS_UPPER.z - PELVIS_LOWER.z);
+      const double hipA = PELVIS_UPPER.a + t * (PELVIS_LOWER.a - PELVIS_UPPER.a);
+      const double hipB = PELVIS_UPPER.b + t * (PELVIS_LOWER.b - PELVIS_UPPER.b);
+
+      TrueMeasures measures;
+      measures.stature = h;
+      measures.eyeHeight = meanHeight(landmark("KO", 120), landmark("KO", 121));
+      measures.shoulderHeight = meanHeight(joint("OAL"), joint("OAR"));
+      measures.elbowHeight = meanHeight(joint("UAL"), joint("UAR"));
+      measures.crotchHeight = CROTCH * h - floor;
+      measures.kneeHeight = meanHeight(joint("USL"), joint("USR"));
+      measures.span = Horizontal(landmark("MG3L", 16), landmark("MG3R", 16));
+      measures.shoulderBreadth = Horizontal(joint("OAL"), joint("OAR"));
+      measures.hipBreadth = 2.0 * hipA * girth * h;
+      measures.chestCircumference = circumference(CHEST.a, CHEST.b);
+      measures.waistCircumference = circumference(WAIST.a, WAIST.b);
+      measures.hipCircumference = circumference(hipA, hipB);
+      return measures;
    }
 
    int HumanFigure::SegmentIndex(const std::string& name) const

@@ -54,6 +54,29 @@ namespace Figure
       int point;
    };
 
+   /// What the figure measures as it is built, in millimetres: heights above
+   /// the soles (stature, mean of both eyes' landmark points, of both shoulder,
+   /// elbow and knee joints, the thighs' meeting point), span between the
+   /// middle fingertips, breadth between the shoulder joints and across the
+   /// hips at the hip joints' height, and the perimeter of the skin's section
+   /// around the chest (midway between the two upper thoracic joints), the
+   /// waist (at the lower lumbar joint) and the hips.
+   struct TrueMeasures
+   {
+      double stature;
+      double eyeHeight;
+      double shoulderHeight;
+      double elbowHeight;
+      double crotchHeight;
+      double kneeHeight;
+      double span;
+      double shoulderBreadth;
+      double hipBreadth;
+      double chestCircumference;
+      double waistCircumference;
+      double hipCircumference;
+   };
+
    /// A standing adult in the RAMSIS export frame: millimetres, z up, origin
    /// between the hip joints, facing -x, left side toward -y, arms stretched out
    /// sideways with the palms down. The soles touch z = -0.515 H and the crown
@@ -72,6 +95,8 @@ namespace Figure
       const std::vector<Landmark>& GetLandmarks() const { return mLandmarks; }
 
       int SegmentIndex(const std::string& name) const;
+
+      TrueMeasures GetTrueMeasures() const;
 
    private:
       void OrderSegmentFaces();
