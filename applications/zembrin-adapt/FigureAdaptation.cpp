@@ -5,6 +5,7 @@
 #include <Kelvo/CommandRunner.h>
 #include <Kelvo/Paths.h>
 #include <Morvex/AdaptationPipeline.h>
+#include <Morvex/CoreModelCopy.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Ostrel/EXPParser.h>
 #include <Ostrel/SkeletonValidator.h>
@@ -128,6 +129,13 @@ bool FigureAdaptation::Run()
    {
       return false;
    }
+   if (mLine.report || mLine.json || !mLine.statusFile.empty())
+   {
+      // The seam gaps are those the adaptation opened in the figure as loaded.
+      dtAnim::Cal3DModelWrapper* loaded = mAvatar->GetModel();
+      mReport.reset(new AccuracyReport(
+         mLine.options, dtAnim::Cal3DDatabase::CreateModel(Morvex::CopyCoreModel(*loaded->GetCalCoreModel())).get()));
+   }
    Morvex::AdaptationPipeline::Options options = mLine.options;
    // An export is retargeted right after its conversion, as the editor does.
    options.convert = mLine.convert && LowerExtension(mLine.input) == ".xml";
@@ -154,6 +162,11 @@ bool FigureAdaptation::Run()
    if (error || !mAvatar->SaveModel(mLine.output))
    {
       return Fail(mLine.output, "could not be written" + (error ? " (" + error.message() + ")" : LoggedReason()));
+   }
+   std::string problem;
+   if (mReport && !mReport->Measure(mLine.output, problem))
+   {
+      return Fail(mLine.output, problem + LoggedReason());
    }
    return true;
 }

@@ -1,10 +1,12 @@
 #ifndef ZEMBRIN_ADAPT_FIGUREADAPTATION_H
 #define ZEMBRIN_ADAPT_FIGUREADAPTATION_H
 
+#include "AccuracyReport.h"
 #include "CommandLine.h"
 
 #include <dtCore/refptr.h>
 
+#include <memory>
 #include <string>
 
 namespace dtAnim
@@ -30,6 +32,9 @@ public:
    /// Problem() names the file and what is wrong with it.
    bool Run();
    const std::string& Problem() const { return mProblem; }
+   /// The saved figure measured, when the command line asked for it (a
+   /// report, or a table row's record); null otherwise.
+   const AccuracyReport* Report() const { return mReport.get(); }
 
 private:
    bool Load();
@@ -46,6 +51,7 @@ private:
    dtCore::RefPtr<Morvex::IntelligentAvatar> mAvatar;
    std::string mProblem;
    std::string mLastLogged;
+   std::unique_ptr<AccuracyReport> mReport;
 };
 
 #endif

@@ -73,6 +73,21 @@ namespace
       return std::string();
    }
 
+   /// A measure as the summary shows it: to the micrometre, empty when the
+   /// figure lacks it.
+   std::string Measured(const std::string& value)
+   {
+      char* end = nullptr;
+      const double number = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || number != number)
+      {
+         return std::string();
+      }
+      char text[32];
+      std::snprintf(text, sizeof text, "%.6f", number);
+      return text;
+   }
+
    SummaryRow Failed(const std::string& id, int number, const std::string& message)
    {
       SummaryRow result;
@@ -277,6 +292,12 @@ SummaryRow PopulationRun::Adapt(const Row& row, bool& ran) const
    std::ifstream statusFile(status);
    std::string outcome;
    std::getline(statusFile, outcome);
+   std::map<std::string, std::string> measured;
+   for (std::string line; std::getline(statusFile, line);)
+   {
+      const std::string::size_type equals = line.find('=');
+      measured[line.substr(0, equals)] = equals == std::string::npos ? "" : line.substr(equals + 1);
+   }
    statusFile.close();
    fs::remove(status, error);
    if (outcome != "ok")
@@ -294,6 +315,9 @@ SummaryRow PopulationRun::Adapt(const Row& row, bool& ran) const
    result.id = row.id;
    result.status = "ok";
    result.seconds = seconds;
+   result.stature = Measured(measured["stature"]);
+   result.weight = Measured(measured["weight"]);
+   result.largestSeamGap = Measured(measured["seam_gap"]);
    Finish(row, result, partial);
    return result;
 }

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 
 namespace
@@ -58,6 +59,20 @@ namespace
       dtUtil::Log::GetInstance().SetLogFile(file + ".zembrin_log.txt");
    }
 
+   /// The outcome of a table row's process, read by PopulationRun.
+   void WriteStatus(const std::string& file, const FigureAdaptation& adaptation, bool adapted)
+   {
+      std::ofstream status(file);
+      if (!adapted)
+      {
+         status << "error=" << adaptation.Problem() << "\n";
+         return;
+      }
+      const AccuracyReport& report = *adaptation.Report();
+      status << std::setprecision(9) << "ok\nstature=" << report.Stature() << "\nweight=" << report.Weight()
+             << "\nseam_gap=" << report.LargestSeamGap() << "\n";
+   }
+
    int AdaptOne(const CommandLine& line)
    {
       if (!line.statusFile.empty())
@@ -76,10 +91,17 @@ namespace
       {
          std::cerr << "zembrin-adapt: " << adaptation.Problem() << std::endl;
       }
+      else if (line.json)
+      {
+         adaptation.Report()->PrintJson(std::cout);
+      }
+      else if (line.report)
+      {
+         adaptation.Report()->PrintText(std::cout);
+      }
       if (!line.statusFile.empty())
       {
-         std::ofstream status(line.statusFile);
-         status << (adapted ? "ok" : "error=" + adaptation.Problem()) << "\n";
+         WriteStatus(line.statusFile, adaptation, adapted);
       }
       // A table row's process reports through its status file; its own
       // status tells only whether it could report.

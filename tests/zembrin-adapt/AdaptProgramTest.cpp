@@ -6,6 +6,14 @@
 
 #include <Kelvo/Paths.h>
 
+#include <dtAnim/cal3ddatabase.h>
+
+#include <cal3d/mesh.h>
+#include <cal3d/model.h>
+#include <cal3d/physique.h>
+#include <cal3d/skeleton.h>
+#include <cal3d/submesh.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +24,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 extern char** environ;
@@ -40,6 +49,37 @@ namespace
                      : 0;
       }
       return count;
+   }
+
+   /// Stature by Cal3D's own skinning, apart from the library's measures: the
+   /// vertical extent of the skinned vertices, the floor at z = 0 unless a
+   /// vertex lies below it.
+   double SkinnedStature(const std::string& character)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> wrapper = dtAnim::Cal3DDatabase::GetInstance().Load(character);
+      EXPECT_TRUE(wrapper.valid()) << character;
+      if (!wrapper.valid())
+      {
+         return 0.0;
+      }
+      CalModel* model = wrapper->GetCalModel();
+      model->getSkeleton()->calculateState();
+      float low = 0.0f;
+      float high = -1e9f;
+      for (CalMesh* mesh : model->getVectorMesh())
+      {
+         for (CalSubmesh* submesh : mesh->getVectorSubmesh())
+         {
+            std::vector<float> vertices(3 * submesh->getVertexCount());
+            model->getPhysique()->calculateVertices(submesh, vertices.data());
+            for (std::size_t i = 2; i < vertices.size(); i += 3)
+            {
+               low = std::min(low, vertices[i]);
+               high = std::max(high, vertices[i]);
+            }
+         }
+      }
+      return high - low;
    }
 
    /// 20 rows: 17 characters and one export to adapt, one missing input and
@@ -140,6 +180,8 @@ TEST(AdaptProgramTest, TableWithBrokenRowsAdaptsTheOthersAndSurvivesAStopAndResu
    EXPECT_NE(summary[19].find("no-such-figure.xml: cannot be read"), std::string::npos) << summary[19];
    EXPECT_NE(summary[20].find("NoSuchBone_j"), std::string::npos) << summary[20];
    AdaptTest::ExpectKorimo(whole + "/exported/avatar.xml");
+   // Every adapted row carries the measures of its saved figure.
+   EXPECT_TRUE(std::regex_search(summary[1], std::regex(",ok,,,1\\.[56][0-9]{5},60\\.000000,[0-9.]+$"))) << summary[1];
 
    // Stopped once a few rows are done, then resumed: rows already done are
    // kept as they were, and the summary is that of the uninterrupted run.
@@ -214,4 +256,38 @@ TEST(AdaptProgramTest, ShardsMergeIntoTheSummaryOfOneRun)
    fs::remove(sharded + "/summary-shard-1-of-3.csv");
    EXPECT_EQ(AdaptTest::RunAdapt({"--merge", sharded}, folder.File("merge.txt")), 1);
    EXPECT_NE(ZembrinTest::ReadText(folder.File("merge.txt")).find("shard 1 of 3 is missing"), std::string::npos);
+}
+
+TEST(AdaptProgramTest, ReportedStatureIsThatOfTheSavedFiles)
+{
+   ZembrinTest::TempDir folder;
+   std::vector<std::string> inputs = {TargetCharacter()};
+   const std::vector<std::string> exports = AdaptTest::SampleExports();
+   inputs.insert(inputs.end(), exports.begin(), exports.end());
+   for (const std::string& input : inputs)
+   {
+      SCOPED_TRACE(input);
+      const std::string saved = folder.File(fs::path(input).stem().string() + "/avatar.xml");
+      ASSERT_EQ(AdaptTest::RunAdapt({input, "--convert", "--height", "1.85", "--weight", "81.5", "--cut",
+                                     "LeftWrist_j=0.05", "--json", "-o", saved},
+                                    folder.File("report.json")),
+                input == TargetCharacter() ? 1 : 0);
+      if (input == TargetCharacter())
+      {
+         continue; // a KORIMO figure cannot be converted: checked elsewhere
+      }
+      const std::string report = ZembrinTest::ReadText(folder.File("report.json"));
+      std::smatch achieved;
+      ASSERT_TRUE(std::regex_search(report, achieved,
+                                    std::regex("\"achieved\": \\{\"stature\": ([0-9.]+), \"weight\": ([0-9.]+)")))
+         << report;
+      EXPECT_NEAR(std::stod(achieved[1]), SkinnedStature(saved), 0.0005) << report;
+      EXPECT_NEAR(std::stod(achieved[1]), 1.85, 0.0005) << report;
+      EXPECT_EQ(std::stod(achieved[2]), 81.5);
+      EXPECT_NE(report.find("\"bone LeftWrist_j\": 0.05"), std::string::npos) << report;
+   }
+   ASSERT_EQ(AdaptTest::RunAdapt({TargetCharacter(), "--height", "1.7", "--report", "-o", folder.File("k/avatar.xml")},
+                                 folder.File("report.txt")),
+             0);
+   EXPECT_NE(ZembrinTest::ReadText(folder.File("report.txt")).find("stature (m)"), std::string::npos);
 }
