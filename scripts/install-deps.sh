@@ -11,6 +11,8 @@ packages=(
   # the URW fonts answer "Times" with OpenType files: the tests prove the label
   # still finds a font OSG can read on such a desktop
   fonts-urw-base35
+  # a one-machine Slurm cluster runs the array-job test of zembrin-adapt
+  slurm-wlm slurmctld slurmd slurm-client munge
 )
 # Node runs the glTF export checks (the validator and three.js, installed by the
 # tests with npm ci). A machine that has Node from elsewhere keeps it: Debian's

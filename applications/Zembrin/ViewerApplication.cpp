@@ -19,7 +19,6 @@
 namespace
 {
    const int KORIMO_SKELETON = 1;
-   const int RAMSIS_SKELETON = 0;
    const char* const PRESS_APPLY = "Press Apply";
 
    /// The files of a folder with the time each was last written.
@@ -33,11 +32,6 @@ namespace
       return times;
    }
 
-   /// A percentage as the relative change the scalers take (120 gives 0.2).
-   float RelativeChange(float percentage)
-   {
-      return percentage / 100.0f - 1.0f;
-   }
 }
 
 ViewerApplication::ViewerApplication()
@@ -154,40 +148,11 @@ void ViewerApplication::OnApplyModifications(ApplyOptions& options)
    mResult->SetCaption("Result", "");
    ShowInputDisplayModeInResult();
 
-   if (options.convert)
-   {
-      std::cout << "Convert avatar... " << std::endl;
-      RetargetResult();
-   }
-   if (options.height > 0.0f)
-   {
-      std::cout << "Set avatar height ..." << std::endl;
-      mResult->SetAvatarHeight(options.height);
-   }
-   if (options.totalVolume > 0.0f)
-   {
-      std::cout << "Scale total body ..." << std::endl;
-      mResult->SetAvatarTotalVolume(RelativeChange(options.totalVolume));
-   }
-   if (options.torsoVolume > 0.0f)
-   {
-      std::cout << "Scale torso ..." << std::endl;
-      mResult->SetAvatarTorsoVolume(RelativeChange(options.torsoVolume), options.direction, options.torsoRegion);
-   }
-   if (!options.boneLengths.empty())
-   {
-      std::cout << "Cut bones ..." << std::endl;
-      mResult->CutBones(options.boneLengths);
-   }
-   std::cout << "Set special points fix... " << std::endl;
+   ReportAdaptation(mResult->Adapt(options));
    SpecialPointVector points;
    BuildSpecialPointVector(points);
    emit EnableSpecialPoints(true);
    emit LoadSpecialPoints(points);
-   if (options.weight > 0.0f)
-   {
-      mResult->SetAvatarWeight(options.weight);
-   }
    if (!mResultFramed)
    {
       mResult->ViewFrom(AvatarRenderer::FRONT);
@@ -220,19 +185,27 @@ void ViewerApplication::ShowInputDisplayModeInResult()
    }
 }
 
-void ViewerApplication::RetargetResult()
+void ViewerApplication::ReportAdaptation(const Morvex::AdaptationPipeline::Outcome& outcome)
 {
-   if (mInput->GetSkeletonType() != RAMSIS_SKELETON)
+   switch (outcome.conversion)
    {
+   case Morvex::AdaptationPipeline::NOT_RAMSIS:
       emit ErrorOccured("Only a RAMSIS skeleton can be retargeted to a KORIMO skeleton.");
-   }
-   else if (mResult->RetargetSkeleton())
-   {
+      break;
+   case Morvex::AdaptationPipeline::CONVERTED:
+      // The panel lists the KORIMO bones from now on.
       emit NewBoneEntry(mResult->GetBoneGroupMap());
-   }
-   else
-   {
+      break;
+   case Morvex::AdaptationPipeline::CONVERSION_FAILED:
       ReportError(mResult.get());
+      break;
+   case Morvex::AdaptationPipeline::NOT_REQUESTED:
+      break;
+   }
+   const std::string unknown = outcome.DescribeUnknownNames();
+   if (!unknown.empty())
+   {
+      emit ErrorOccured(QString::fromStdString(unknown + " Nothing else was changed."));
    }
 }
 

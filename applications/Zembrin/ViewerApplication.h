@@ -84,7 +84,7 @@ private:
    bool LoadInput(const QString& filename, bool convert);
    void ReportLoadedCharacter();
    void ShowInputDisplayModeInResult();
-   void RetargetResult();
+   void ReportAdaptation(const Morvex::AdaptationPipeline::Outcome& outcome);
    void ReportError(Zembrin* controller);
    /// True when a result of the loaded character exists; reports it otherwise.
    bool HasCurrentResult();

@@ -28,6 +28,8 @@
 
 #include <unistd.h>
 
+#include <iostream>
+
 namespace
 {
    const char* const CONVERTED_CHARACTER = "RamsisAvatar.xml";
@@ -181,13 +183,11 @@ bool Zembrin::AdoptModel(dtAnim::Cal3DModelWrapper* model, const std::string& pa
 
 bool Zembrin::SetModel(dtAnim::Cal3DModelWrapper* model)
 {
-   if (model == nullptr || !mValidator->ValidateSkeletonModel(model->GetCalModel()->getSkeleton()->getCoreSkeleton()))
+   if (!Morvex::AdaptationPipeline::TakeModel(*mAvatar, model))
    {
       return false;
    }
    UpdateModelLabel();
-   mAvatar->SetModel(model);
-   mAvatar->DoColor();
    return true;
 }
 
@@ -209,21 +209,19 @@ void Zembrin::UpdateModelLabel()
 
 bool Zembrin::RetargetSkeleton()
 {
-   const bool converted = mAvatar->RetargetSkeleton();
-   // The validator must describe the skeleton the facade now holds.
-   dtAnim::Cal3DModelWrapper* model = mAvatar->GetModel();
-   if (model != nullptr)
+   if (!Morvex::AdaptationPipeline::Retarget(*mAvatar))
    {
-      mValidator->ValidateSkeletonModel(model->GetCalModel()->getSkeleton()->getCoreSkeleton());
-   }
-   if (!converted)
-   {
-      return Fail("An error occurred during the conversion process.\nThe log file " +
-                  dtUtil::Log::GetInstance().GetLogFile() + " tells why.");
+      return FailConversion();
    }
    mRenderer->ResetAttachments();
    mRenderer->SetModelLabel("KORIMO Model");
    return true;
+}
+
+bool Zembrin::FailConversion()
+{
+   return Fail("An error occurred during the conversion process.\nThe log file " +
+               dtUtil::Log::GetInstance().GetLogFile() + " tells why.");
 }
 
 bool Zembrin::VertexBlending()
@@ -329,10 +327,9 @@ std::string Zembrin::BuildConverterCommandLine(const std::string& expFile, const
                                                const std::string& outputFolder) const
 {
    const std::string commandLine = Kelvo::BuildCommandLine(
-      {Kelvo::GetTrandlePath(), expFile, outputFolder + "Skeleton.xsf", outputFolder, Kelvo::GetPythonScriptPath(),
-       python, Kelvo::GetHSBonesDescriptionPath(), Kelvo::GetHSFacesDataPath()});
+      Kelvo::ConverterArguments(expFile, outputFolder, Kelvo::GetPythonScriptPath(), python));
    // Separators are doubled in the form the converter's command line expects.
-   return Kelvo::ReplaceCharInString(Kelvo::ReplaceCharInString(commandLine, '\\', "\\\\"), '/', "\\\\");
+   return Kelvo::DoubleSeparators(commandLine);
 }
 
 bool Zembrin::SaveModel(const std::string& path)
@@ -378,30 +375,27 @@ float Zembrin::GetAvatarWeight()
    return mAvatar->GetAvatarWeight();
 }
 
-void Zembrin::SetAvatarHeight(float height)
+Morvex::AdaptationPipeline::Outcome Zembrin::Adapt(const Morvex::AdaptationPipeline::Options& options)
 {
-   mAvatar->SetAvatarHeight(height);
-}
-
-void Zembrin::SetAvatarWeight(float weight)
-{
-   mAvatar->SetAvatarWeight(weight);
-}
-
-void Zembrin::SetAvatarTotalVolume(float volume)
-{
-   mAvatar->SetAvatarTotalVolume(volume);
-}
-
-void Zembrin::SetAvatarTorsoVolume(float volume, Ostrel::ScaleDirection direction, Ostrel::TORSO_REGION region)
-{
-   mAvatar->SetAvatarTorsoVolume(volume, direction, region);
-}
-
-void Zembrin::CutBones(std::map<std::string, float>& lengths)
-{
-   mAvatar->CutBones(lengths);
-   mRenderer->ResetAttachments();
+   const Morvex::AdaptationPipeline::Outcome outcome = Morvex::AdaptationPipeline(&std::cout).Run(*mAvatar, options);
+   if (outcome.conversion == Morvex::AdaptationPipeline::CONVERTED)
+   {
+      mRenderer->SetModelLabel("KORIMO Model");
+   }
+   else if (outcome.conversion == Morvex::AdaptationPipeline::CONVERSION_FAILED)
+   {
+      FailConversion();
+   }
+   // Conversion and cut bones change the skeleton the markers hang on.
+   if (outcome.conversion == Morvex::AdaptationPipeline::CONVERTED || !options.boneLengths.empty())
+   {
+      mRenderer->ResetAttachments();
+   }
+   for (const auto& move : options.pointMoves)
+   {
+      mRenderer->MoveMarker(move.first, move.second);
+   }
+   return outcome;
 }
 
 void Zembrin::SetPOIPosition(const std::string& name, const osg::Vec3f& position)

@@ -4,9 +4,8 @@
 #include "ConverterRun.h"
 
 #include <Kelvo/Error.h>
+#include <Morvex/AdaptationPipeline.h>
 #include <Ostrel/BoneTag.h>
-#include <Ostrel/ScaleDirection.h>
-#include <Ostrel/TORSO_REGION.h>
 
 #include <dtCore/refptr.h>
 
@@ -73,11 +72,9 @@ public:
 
    float GetAvatarHeight();
    float GetAvatarWeight();
-   void SetAvatarHeight(float height);
-   void SetAvatarWeight(float weight);
-   void SetAvatarTotalVolume(float volume);
-   void SetAvatarTorsoVolume(float volume, Ostrel::ScaleDirection direction, Ostrel::TORSO_REGION region);
-   void CutBones(std::map<std::string, float>& lengths);
+   /// Runs the adaptation on the held character and shows its outcome; a
+   /// failed conversion is recorded as an error.
+   Morvex::AdaptationPipeline::Outcome Adapt(const Morvex::AdaptationPipeline::Options& options);
 
    void SetPOIPosition(const std::string& name, const osg::Vec3f& position);
    void SetSpecialPointVisible(const std::string& name, bool visible);
@@ -126,6 +123,7 @@ private:
    /// True for a converter run that ended by itself with status 0; otherwise
    /// the reason is recorded.
    bool Succeeded(const ConverterRun& run, ConverterRun::Outcome outcome, const std::string& python);
+   bool FailConversion();
 
    dtCore::RefPtr<AvatarRenderer> mRenderer;
    dtCore::RefPtr<Morvex::IntelligentAvatar> mAvatar;

@@ -74,7 +74,19 @@ namespace Kelvo
 
    void SetGlobalPaths()
    {
-      Paths() = ComputeGlobalPaths(dtUtil::FileUtils::GetInstance().CurrentDirectory(), PATH_SEPARATOR);
+      SetGlobalPaths(dtUtil::FileUtils::GetInstance().CurrentDirectory());
+   }
+
+   void SetGlobalPaths(const std::string& workingDirectory)
+   {
+      Paths() = ComputeGlobalPaths(workingDirectory, PATH_SEPARATOR);
+   }
+
+   std::vector<std::string> ConverterArguments(const std::string& expFile, const std::string& outputFolder,
+                                               const std::string& scriptFile, const std::string& python)
+   {
+      return {GetTrandlePath(),   expFile, outputFolder + "Skeleton.xsf", outputFolder, scriptFile, python,
+              GetHSBonesDescriptionPath(), GetHSFacesDataPath()};
    }
 
    const std::string& GetTrandlePath() { return Paths().trandle; }

@@ -2,6 +2,7 @@
 #define KELVO_PATHS_H
 
 #include <string>
+#include <vector>
 
 namespace Kelvo
 {
@@ -29,6 +30,9 @@ namespace Kelvo
 
    /// Recomputes every path from the current working directory.
    void SetGlobalPaths();
+   /// Recomputes every path as if the working directory were the given one
+   /// (programs that find their data beside their executable).
+   void SetGlobalPaths(const std::string& workingDirectory);
 
    const std::string& GetTrandlePath();
    const std::string& GetConvertedAvatarPath();
@@ -44,6 +48,12 @@ namespace Kelvo
    /// read by static initialisers before any program code runs.
    const std::string& GetRamsisBoneRegionPath();
    const std::string& GetKorimoBoneRegionPath();
+
+   /// The converter's arguments, its path first, for one export: the Cal3D
+   /// files go to the output folder (ending with a separator), the generated
+   /// python script to the script file (matrixUtils.py must lie beside it).
+   std::vector<std::string> ConverterArguments(const std::string& expFile, const std::string& outputFolder,
+                                               const std::string& scriptFile, const std::string& python);
 
    /// Reads the python interpreter's path from the configuration file; true when
    /// a path was read and names an existing file.

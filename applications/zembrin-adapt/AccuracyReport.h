@@ -1,0 +1,57 @@
+#ifndef ZEMBRIN_ADAPT_ACCURACYREPORT_H
+#define ZEMBRIN_ADAPT_ACCURACYREPORT_H
+
+#include <Morvex/AdaptationPipeline.h>
+
+#include <dtCore/refptr.h>
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace dtAnim
+{
+   class Cal3DModelWrapper;
+}
+
+/// What a saved figure really is, read back from its files as any reader
+/// would: its body measures, the weight, bone lengths and special points it
+/// was saved with, each beside the value that was asked for.
+class AccuracyReport
+{
+public:
+   /// reference: the figure before the adaptation, for the seam gaps.
+   AccuracyReport(const Morvex::AdaptationPipeline::Options& requested, dtAnim::Cal3DModelWrapper* reference);
+
+   /// Reads and measures the saved character; false, with the reason, when
+   /// it cannot be read back.
+   bool Measure(const std::string& character, std::string& problem);
+
+   double Stature() const;
+   double Weight() const { return mWeight; }
+   double LargestSeamGap() const;
+
+   void PrintText(std::ostream& out) const;
+   void PrintJson(std::ostream& out) const;
+
+private:
+   /// One requested value and the one reached; a point has three of each.
+   struct Line
+   {
+      std::string name;
+      std::string unit;
+      std::vector<double> requested;
+      std::vector<double> achieved;
+   };
+
+   void CollectLines(dtAnim::Cal3DModelWrapper& saved, const std::string& extraData);
+
+   Morvex::AdaptationPipeline::Options mRequested;
+   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mReference;
+   std::string mCharacter;
+   std::vector<double> mMeasures;
+   double mWeight;
+   std::vector<Line> mLines;
+};
+
+#endif

@@ -1,0 +1,58 @@
+#ifndef ZEMBRIN_ADAPT_COMMANDLINE_H
+#define ZEMBRIN_ADAPT_COMMANDLINE_H
+
+#include <Morvex/AdaptationPipeline.h>
+
+#include <string>
+#include <vector>
+
+/// Everything the program was asked to do, read from its arguments.
+struct CommandLine
+{
+   enum Mode
+   {
+      ADAPT_ONE,
+      ADAPT_TABLE,
+      MERGE,
+      HELP,
+      VERSION
+   };
+
+   Mode mode = ADAPT_ONE;
+
+   // One figure.
+   std::string input;
+   std::string output;
+   /// Retarget to the KORIMO skeleton: a RAMSIS export right after its
+   /// conversion (as the editor asks when opening one), a RAMSIS character
+   /// XML in the pipeline's conversion step.
+   bool convert = false;
+   Morvex::AdaptationPipeline::Options options;
+   bool report = false;
+   bool json = false;
+
+   // A table of figures.
+   std::string table;
+   std::string outDir;
+   int jobs = 0;
+   bool resume = false;
+   /// Shard index and count; count 0 means the whole table.
+   int shardIndex = 0;
+   int shardCount = 0;
+
+   std::string mergeDir;
+
+   /// Set by a table run for the process of one row: where its output and
+   /// its result record go.
+   std::string logFile;
+   std::string statusFile;
+
+   /// Reads the arguments (without the program name). False, with the reason
+   /// in error, for a usage error.
+   bool Parse(const std::vector<std::string>& arguments, std::string& error);
+
+   /// The help text, with examples.
+   static const char* Usage();
+};
+
+#endif

@@ -1,0 +1,283 @@
+#include "FigureAdaptation.h"
+
+#include "ScratchFolder.h"
+
+#include <Kelvo/CommandRunner.h>
+#include <Kelvo/Paths.h>
+#include <Morvex/AdaptationPipeline.h>
+#include <Morvex/CoreModelCopy.h>
+#include <Morvex/IntelligentAvatar.h>
+#include <Ostrel/EXPParser.h>
+#include <Ostrel/SkeletonValidator.h>
+
+#include <dtAnim/cal3ddatabase.h>
+#include <dtUtil/log.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace
+{
+   const char* const CONVERTED_CHARACTER = "RamsisAvatar.xml";
+   const char* const SKELETON_SCRIPT = "MainAppExt.py";
+   const char* const SCRIPT_MODULE = "matrixUtils.py";
+
+   std::string LowerExtension(const std::string& path)
+   {
+      std::string extension = std::filesystem::path(path).extension().string();
+      for (char& c : extension)
+      {
+         c = char(std::tolower(static_cast<unsigned char>(c)));
+      }
+      return extension;
+   }
+
+   std::string LastLine(const std::string& file)
+   {
+      std::ifstream in(file);
+      std::string line;
+      std::string last;
+      while (std::getline(in, line))
+      {
+         if (line.find_first_not_of(" \t\r") != std::string::npos)
+         {
+            last = line;
+         }
+      }
+      return last;
+   }
+
+   /// Sends standard output and error of this process, and so of the
+   /// programs it starts, to a file while it lives.
+   class OutputDiversion
+   {
+   public:
+      explicit OutputDiversion(const std::string& file)
+      {
+         std::cout.flush();
+         std::cerr.flush();
+         const int target = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+         mSaved[0] = dup(STDOUT_FILENO);
+         mSaved[1] = dup(STDERR_FILENO);
+         if (target >= 0)
+         {
+            dup2(target, STDOUT_FILENO);
+            dup2(target, STDERR_FILENO);
+            close(target);
+         }
+      }
+
+      ~OutputDiversion()
+      {
+         std::cout.flush();
+         std::cerr.flush();
+         for (int i = 0; i < 2; ++i)
+         {
+            if (mSaved[i] >= 0)
+            {
+               dup2(mSaved[i], i == 0 ? STDOUT_FILENO : STDERR_FILENO);
+               close(mSaved[i]);
+            }
+         }
+      }
+
+   private:
+      int mSaved[2];
+   };
+}
+
+FigureAdaptation::FigureAdaptation(const CommandLine& line)
+   : mLine(line)
+   , mAvatar(new Morvex::IntelligentAvatar)
+{
+   // Only the reason of a failure is shown, in the one line that names the file.
+   dtUtil::Log& log = dtUtil::Log::GetInstance();
+   log.SetConsoleLevel(dtUtil::Log::LogMessageType(dtUtil::Log::LOG_ERROR + 1));
+   log.SetListener([this](const dtUtil::Log::Entry& entry) {
+      if (entry.type >= dtUtil::Log::LOG_WARNING)
+      {
+         mLastLogged = entry.message;
+      }
+   });
+}
+
+FigureAdaptation::~FigureAdaptation()
+{
+   dtUtil::Log::GetInstance().SetListener(nullptr);
+}
+
+bool FigureAdaptation::Fail(const std::string& file, const std::string& problem)
+{
+   mProblem = file + ": " + problem;
+   return false;
+}
+
+std::string FigureAdaptation::LoggedReason() const
+{
+   return mLastLogged.empty() ? std::string() : " (" + mLastLogged + ")";
+}
+
+bool FigureAdaptation::Run()
+{
+   if (!Load())
+   {
+      return false;
+   }
+   if (mLine.report || mLine.json || !mLine.statusFile.empty())
+   {
+      // The seam gaps are those the adaptation opened in the figure as loaded.
+      dtAnim::Cal3DModelWrapper* loaded = mAvatar->GetModel();
+      mReport.reset(new AccuracyReport(
+         mLine.options, dtAnim::Cal3DDatabase::CreateModel(Morvex::CopyCoreModel(*loaded->GetCalCoreModel())).get()));
+   }
+   Morvex::AdaptationPipeline::Options options = mLine.options;
+   // An export is retargeted right after its conversion, as the editor does.
+   options.convert = mLine.convert && LowerExtension(mLine.input) == ".xml";
+   const Morvex::AdaptationPipeline::Outcome outcome = Morvex::AdaptationPipeline().Run(*mAvatar, options);
+   switch (outcome.conversion)
+   {
+   case Morvex::AdaptationPipeline::NOT_RAMSIS:
+      return Fail(mLine.input, "only a RAMSIS skeleton can be retargeted to a KORIMO skeleton");
+   case Morvex::AdaptationPipeline::CONVERSION_FAILED:
+      return Fail(mLine.input, "the skeleton could not be retargeted to KORIMO" + LoggedReason());
+   default:
+      break;
+   }
+   if (!outcome.Complete())
+   {
+      return Fail(mLine.input, outcome.DescribeUnknownNames());
+   }
+   const std::filesystem::path output(mLine.output);
+   std::error_code error;
+   if (output.has_parent_path())
+   {
+      std::filesystem::create_directories(output.parent_path(), error);
+   }
+   if (error || !mAvatar->SaveModel(mLine.output))
+   {
+      return Fail(mLine.output, "could not be written" + (error ? " (" + error.message() + ")" : LoggedReason()));
+   }
+   std::string problem;
+   if (mReport && !mReport->Measure(mLine.output, problem))
+   {
+      return Fail(mLine.output, problem + LoggedReason());
+   }
+   return true;
+}
+
+bool FigureAdaptation::Load()
+{
+   const std::string& input = mLine.input;
+   std::ifstream readable(input);
+   if (!readable.is_open() || std::filesystem::is_directory(input))
+   {
+      return Fail(input, std::string("cannot be read (") + std::strerror(errno ? errno : ENOENT) + ")");
+   }
+   const std::string extension = LowerExtension(input);
+   if (extension == ".exp")
+   {
+      return LoadExport();
+   }
+   if (extension != ".xml")
+   {
+      return Fail(input, "not a character file: only character XML files (.xml) and RAMSIS exports (.exp) are read");
+   }
+   return LoadCharacter(input);
+}
+
+bool FigureAdaptation::LoadCharacter(const std::string& path)
+{
+   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(path);
+   if (!model.valid())
+   {
+      return Fail(path, "the character could not be loaded" + LoggedReason());
+   }
+   if (!Morvex::AdaptationPipeline::TakeModel(*mAvatar, model.get()))
+   {
+      const std::string& bone = Ostrel::SkeletonValidator::GetInstance()->GetUnmatchedBone();
+      return Fail(path, bone.empty() ? "the skeleton descriptions could not be read"
+                                     : "the skeleton matches neither the RAMSIS nor the KORIMO skeleton "
+                                       "description (first bone not matched: " + bone + ")");
+   }
+   return true;
+}
+
+bool FigureAdaptation::LoadExport()
+{
+   Ostrel::EXPParser::GetInstance()->LoadMassData(mLine.input);
+   ScratchFolder scratch("zembrin-adapt");
+   if (!scratch.Valid())
+   {
+      return Fail(mLine.input, "no temporary folder could be made for the conversion");
+   }
+   const std::string folder = scratch.Path() + "/";
+   if (!Convert(folder))
+   {
+      return false;
+   }
+   const std::string converted = folder + CONVERTED_CHARACTER;
+   if (!LoadCharacter(converted))
+   {
+      return Fail(mLine.input, "the converted character could not be read: " + mProblem);
+   }
+   if (!mLine.convert)
+   {
+      return true;
+   }
+   // As the editor: retarget, save over the converted character, read it back.
+   if (!Morvex::AdaptationPipeline::Retarget(*mAvatar))
+   {
+      return Fail(mLine.input, "the skeleton could not be retargeted to KORIMO" + LoggedReason());
+   }
+   if (!mAvatar->SaveModel(converted) || !LoadCharacter(converted))
+   {
+      return Fail(mLine.input, "the retargeted character could not be saved and read back" + LoggedReason());
+   }
+   return true;
+}
+
+bool FigureAdaptation::Convert(const std::string& folder)
+{
+   std::string python;
+   {
+      // The reader explains a missing interpreter on standard output.
+      OutputDiversion quiet(folder + "python-lookup.txt");
+      if (!Kelvo::GetPythonEXEPath(python))
+      {
+         python.clear();
+      }
+   }
+   if (python.empty())
+   {
+      return Fail(mLine.input, "no python interpreter is configured in " + Kelvo::GetPythonConfigPath() +
+                                  " (needed to convert an export)");
+   }
+   const std::string script = folder + SKELETON_SCRIPT;
+   std::error_code error;
+   std::filesystem::copy_file(std::filesystem::path(Kelvo::GetPythonScriptPath()).parent_path() / SCRIPT_MODULE,
+                              folder + SCRIPT_MODULE, error);
+   if (error)
+   {
+      return Fail(mLine.input, "the python module " + std::string(SCRIPT_MODULE) + " could not be copied (" +
+                                  error.message() + ")");
+   }
+   const std::string messages = folder + "converter.txt";
+   int status = 0;
+   {
+      OutputDiversion quiet(messages);
+      status = Kelvo::RunProgram(Kelvo::ConverterArguments(mLine.input, folder, script, python));
+   }
+   if (status != 0)
+   {
+      const std::string last = LastLine(messages);
+      return Fail(mLine.input, "the conversion failed (converter status " + std::to_string(status) + ")" +
+                                  (last.empty() ? std::string() : ": " + last));
+   }
+   return true;
+}

@@ -1,0 +1,429 @@
+#include "PopulationRun.h"
+
+#include "Csv.h"
+
+#include <Kelvo/CommandRunner.h>
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+   const int FAILED = 1;
+   const int USAGE_ERROR = 2;
+   const char* const ROW_RECORD = "adaptation.csv";
+   const char* const CHARACTER_FILE = "avatar.xml";
+   const char* const WORK_FOLDER = ".partial";
+   const char* const LOG_FOLDER = "logs";
+
+   const std::set<std::string> VALUE_COLUMNS = {"height", "total-volume", "torso-volume", "torso-region",
+                                                "torso-axes", "weight"};
+   const std::set<std::string> LIST_COLUMNS = {"cut", "point"};
+
+   int Processors()
+   {
+      cpu_set_t set;
+      if (sched_getaffinity(0, sizeof set, &set) == 0)
+      {
+         return std::max(1, CPU_COUNT(&set));
+      }
+      return std::max(1u, std::thread::hardware_concurrency());
+   }
+
+   std::vector<std::string> SplitList(const std::string& cell)
+   {
+      std::vector<std::string> items;
+      std::string::size_type start = 0;
+      while (start <= cell.size())
+      {
+         const std::string::size_type end = std::min(cell.find(';', start), cell.size());
+         const std::string item = cell.substr(start, end - start);
+         if (item.find_first_not_of(" \t") != std::string::npos)
+         {
+            items.push_back(item);
+         }
+         start = end + 1;
+      }
+      return items;
+   }
+
+   std::string CheckId(const std::string& id)
+   {
+      if (id.empty())
+      {
+         return "the row has no id";
+      }
+      if (id[0] == '.' || id.find('/') != std::string::npos || id == LOG_FOLDER || id.rfind("summary", 0) == 0)
+      {
+         return "the id " + id + " cannot name an output folder (no '/', no leading '.', not logs or summary...)";
+      }
+      return std::string();
+   }
+
+   /// A measure as the summary shows it: to the micrometre, empty when the
+   /// figure lacks it.
+   std::string Measured(const std::string& value)
+   {
+      char* end = nullptr;
+      const double number = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || number != number)
+      {
+         return std::string();
+      }
+      char text[32];
+      std::snprintf(text, sizeof text, "%.6f", number);
+      return text;
+   }
+
+   SummaryRow Failed(const std::string& id, int number, const std::string& message)
+   {
+      SummaryRow result;
+      result.row = number;
+      result.id = id;
+      result.status = "failed";
+      result.error = message;
+      return result;
+   }
+}
+
+PopulationRun::PopulationRun(const CommandLine& line)
+   : mLine(line)
+   , mShardIndex(line.shardIndex)
+   , mShardCount(line.shardCount)
+   , mOutDir(line.outDir)
+   , mTerminal(isatty(STDERR_FILENO) == 1)
+{
+   std::error_code error;
+   mProgram = fs::read_symlink("/proc/self/exe", error).string();
+}
+
+bool PopulationRun::ChooseShard(std::string& error)
+{
+   const char* id = std::getenv("SLURM_ARRAY_TASK_ID");
+   const char* count = std::getenv("SLURM_ARRAY_TASK_COUNT");
+   if (mShardCount > 0 || id == nullptr || count == nullptr)
+   {
+      return true;
+   }
+   // Arrays may start at any index (--array=1-4): shards count from the first.
+   const char* first = std::getenv("SLURM_ARRAY_TASK_MIN");
+   mShardIndex = std::atoi(id) - (first != nullptr ? std::atoi(first) : 0);
+   mShardCount = std::atoi(count);
+   if (mShardCount <= 0 || mShardIndex < 0 || mShardIndex >= mShardCount)
+   {
+      error = std::string("SLURM_ARRAY_TASK_ID ") + id + " does not name one of SLURM_ARRAY_TASK_COUNT " + count +
+              " tasks (an array job needs contiguous indices)";
+      return false;
+   }
+   return true;
+}
+
+bool PopulationRun::ReadTable(std::vector<Row>& rows, std::string& error) const
+{
+   std::ifstream in(mLine.table);
+   std::vector<Csv::Record> records;
+   if (!in.is_open())
+   {
+      error = mLine.table + ": cannot be read";
+      return false;
+   }
+   if (!Csv::Read(in, records, error) || records.empty())
+   {
+      error = mLine.table + ": " + (error.empty() ? "the table is empty" : error);
+      return false;
+   }
+   const std::vector<std::string>& columns = records.front();
+   for (const std::string& column : columns)
+   {
+      if (column != "id" && column != "input" && column != "convert" && VALUE_COLUMNS.count(column) == 0 &&
+          LIST_COLUMNS.count(column) == 0)
+      {
+         error = mLine.table + ": unknown column " + column;
+         return false;
+      }
+   }
+   if (std::find(columns.begin(), columns.end(), "id") == columns.end() ||
+       std::find(columns.begin(), columns.end(), "input") == columns.end())
+   {
+      error = mLine.table + ": the columns id and input are needed";
+      return false;
+   }
+   std::set<std::string> ids;
+   for (std::size_t i = 1; i < records.size(); ++i)
+   {
+      Row row = MakeRow(int(i), columns, records[i]);
+      if (row.problem.empty() && !ids.insert(row.id).second)
+      {
+         row.problem = "the id " + row.id + " is used by an earlier row";
+      }
+      rows.push_back(row);
+   }
+   return true;
+}
+
+PopulationRun::Row PopulationRun::MakeRow(int number, const std::vector<std::string>& columns,
+                                          const std::vector<std::string>& cells) const
+{
+   Row row;
+   row.number = number;
+   if (cells.size() != columns.size())
+   {
+      row.problem = "the row has " + std::to_string(cells.size()) + " fields, the header " +
+                    std::to_string(columns.size());
+   }
+   std::string input;
+   bool convert = false;
+   for (std::size_t c = 0; c < columns.size() && c < cells.size(); ++c)
+   {
+      const std::string& column = columns[c];
+      const std::string& cell = cells[c];
+      if (column == "id")
+      {
+         row.id = cell;
+      }
+      else if (column == "input")
+      {
+         input = cell;
+      }
+      else if (column == "convert")
+      {
+         convert = cell == "yes" || cell == "true" || cell == "1";
+         if (!convert && !cell.empty() && cell != "no" && cell != "false" && cell != "0")
+         {
+            row.problem = "convert must be yes or no, not " + cell;
+         }
+      }
+      else if (VALUE_COLUMNS.count(column) != 0 && !cell.empty())
+      {
+         row.arguments.insert(row.arguments.end(), {"--" + column, cell});
+      }
+      else if (LIST_COLUMNS.count(column) != 0)
+      {
+         for (const std::string& item : SplitList(cell))
+         {
+            row.arguments.insert(row.arguments.end(), {"--" + column, item});
+         }
+      }
+   }
+   const std::string idProblem = CheckId(row.id);
+   if (row.problem.empty() && !idProblem.empty())
+   {
+      row.problem = idProblem;
+   }
+   if (row.problem.empty() && input.empty())
+   {
+      row.problem = "the row names no input";
+   }
+   // Inputs are named relative to the table, which travels with them.
+   const fs::path inputPath(input);
+   input = inputPath.is_relative() ? (fs::path(mLine.table).parent_path() / inputPath).string() : input;
+   row.arguments.insert(row.arguments.begin(), input);
+   if (convert)
+   {
+      row.arguments.push_back("--convert");
+   }
+   const std::string output = (fs::path(mOutDir) / WORK_FOLDER / row.id / CHARACTER_FILE).string();
+   row.arguments.insert(row.arguments.end(), {"-o", output});
+   // The parent finds a bad value before any process starts.
+   CommandLine check;
+   std::string error;
+   if (row.problem.empty() && !check.Parse(row.arguments, error))
+   {
+      row.problem = error;
+   }
+   return row;
+}
+
+bool PopulationRun::Resumable(const Row& row, SummaryRow& result) const
+{
+   std::vector<SummaryRow> recorded;
+   std::string ignored;
+   if (!mLine.resume || !Summary::Read((fs::path(mOutDir) / row.id / ROW_RECORD).string(), recorded, ignored) ||
+       recorded.size() != 1 || !recorded.front().Ok())
+   {
+      return false;
+   }
+   result = recorded.front();
+   result.row = row.number;
+   return true;
+}
+
+SummaryRow PopulationRun::Adapt(const Row& row, bool& ran) const
+{
+   ran = false;
+   if (!row.problem.empty())
+   {
+      return Failed(row.id, row.number, row.problem);
+   }
+   SummaryRow result;
+   if (Resumable(row, result))
+   {
+      return result;
+   }
+   ran = true;
+   const fs::path work = fs::path(mOutDir) / WORK_FOLDER;
+   const std::string partial = (work / row.id).string();
+   const std::string status = (work / (row.id + ".status")).string();
+   const std::string log = (fs::path(mOutDir) / LOG_FOLDER / (row.id + ".txt")).string();
+   std::error_code error;
+   fs::remove_all(partial, error);
+   fs::remove(status, error);
+
+   std::vector<std::string> command = {mProgram};
+   command.insert(command.end(), row.arguments.begin(), row.arguments.end());
+   command.insert(command.end(), {"--log", log, "--status-file", status});
+   const auto start = std::chrono::steady_clock::now();
+   const int exitStatus = Kelvo::RunProgram(command);
+   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+   std::ifstream statusFile(status);
+   std::string outcome;
+   std::getline(statusFile, outcome);
+   std::map<std::string, std::string> measured;
+   for (std::string line; std::getline(statusFile, line);)
+   {
+      const std::string::size_type equals = line.find('=');
+      measured[line.substr(0, equals)] = equals == std::string::npos ? "" : line.substr(equals + 1);
+   }
+   statusFile.close();
+   fs::remove(status, error);
+   if (outcome != "ok")
+   {
+      fs::remove_all(partial, error);
+      const std::string message = outcome.rfind("error=", 0) == 0
+                                     ? outcome.substr(6)
+                                     : "the adaptation process ended with status " + std::to_string(exitStatus) +
+                                          " without a result (see " + log + ")";
+      SummaryRow failed = Failed(row.id, row.number, message);
+      failed.seconds = seconds;
+      return failed;
+   }
+   result.row = row.number;
+   result.id = row.id;
+   result.status = "ok";
+   result.seconds = seconds;
+   result.stature = Measured(measured["stature"]);
+   result.weight = Measured(measured["weight"]);
+   result.largestSeamGap = Measured(measured["seam_gap"]);
+   Finish(row, result, partial);
+   return result;
+}
+
+void PopulationRun::Finish(const Row& row, SummaryRow& result, const std::string& partial) const
+{
+   const fs::path done = fs::path(mOutDir) / row.id;
+   std::error_code error;
+   if (!Summary::Write((fs::path(partial) / ROW_RECORD).string(), {result}))
+   {
+      result = Failed(row.id, row.number, partial + ": the row's record could not be written");
+      return;
+   }
+   // The rename is the moment the row is complete.
+   fs::remove_all(done, error);
+   fs::rename(partial, done, error);
+   if (error)
+   {
+      fs::remove_all(partial, error);
+      result = Failed(row.id, row.number, done.string() + ": could not be put in place");
+   }
+}
+
+void PopulationRun::ShowProgress(std::size_t done, std::size_t total, std::size_t adaptedNow)
+{
+   if (!mTerminal)
+   {
+      return;
+   }
+   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+   const double rate = elapsed > 0.0 ? double(adaptedNow) / elapsed : 0.0;
+   char line[160];
+   std::snprintf(line, sizeof line, "\r%zu/%zu rows, %.2f figures/s, about %.0f s left   ", done, total, rate,
+                 rate > 0.0 ? double(total - done) / rate : 0.0);
+   std::cerr << line << (done == total ? "\n" : "") << std::flush;
+}
+
+int PopulationRun::Run()
+{
+   std::string error;
+   if (!ChooseShard(error))
+   {
+      std::cerr << "zembrin-adapt: " << error << std::endl;
+      return USAGE_ERROR;
+   }
+   std::vector<Row> table;
+   if (!ReadTable(table, error))
+   {
+      std::cerr << "zembrin-adapt: " << error << std::endl;
+      return FAILED;
+   }
+   std::vector<Row> rows;
+   for (std::size_t i = 0; i < table.size(); ++i)
+   {
+      if (mShardCount == 0 || int(i % std::size_t(mShardCount)) == mShardIndex)
+      {
+         rows.push_back(table[i]);
+      }
+   }
+   std::error_code ignored;
+   fs::create_directories(fs::path(mOutDir) / WORK_FOLDER, ignored);
+   fs::create_directories(fs::path(mOutDir) / LOG_FOLDER, ignored);
+
+   std::vector<SummaryRow> results(rows.size());
+   std::atomic<std::size_t> next(0);
+   std::size_t done = 0;
+   std::size_t adaptedNow = 0;
+   mStart = std::chrono::steady_clock::now();
+   ShowProgress(0, rows.size(), 0);
+   auto work = [&]() {
+      for (std::size_t i = next++; i < rows.size(); i = next++)
+      {
+         bool ran = false;
+         results[i] = Adapt(rows[i], ran);
+         std::lock_guard<std::mutex> lock(mMutex);
+         ++done;
+         adaptedNow += ran ? 1 : 0;
+         ShowProgress(done, rows.size(), adaptedNow);
+      }
+   };
+   const int jobs = std::max(1, std::min(mLine.jobs > 0 ? mLine.jobs : Processors(), int(rows.size())));
+   std::vector<std::thread> workers;
+   for (int j = 0; j < jobs; ++j)
+   {
+      workers.emplace_back(work);
+   }
+   for (std::thread& worker : workers)
+   {
+      worker.join();
+   }
+   fs::remove(fs::path(mOutDir) / WORK_FOLDER, ignored);
+
+   const std::string summary = (fs::path(mOutDir) / Summary::FileName(mShardIndex, mShardCount)).string();
+   if (!Summary::Write(summary, results))
+   {
+      std::cerr << "zembrin-adapt: " << summary << ": could not be written" << std::endl;
+      return FAILED;
+   }
+   const long failed = std::count_if(results.begin(), results.end(), [](const SummaryRow& r) { return !r.Ok(); });
+   for (const SummaryRow& result : results)
+   {
+      if (!result.Ok())
+      {
+         std::cerr << "zembrin-adapt: row " << result.row << " (" << result.id << "): " << result.error << std::endl;
+      }
+   }
+   std::cout << results.size() - failed << " figures adapted, " << failed << " failed: " << summary << std::endl;
+   return failed == 0 ? 0 : FAILED;
+}

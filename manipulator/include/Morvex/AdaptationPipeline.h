@@ -1,0 +1,94 @@
+#ifndef MORVEX_ADAPTATIONPIPELINE_H
+#define MORVEX_ADAPTATIONPIPELINE_H
+
+#include <Ostrel/ScaleDirection.h>
+#include <Ostrel/TORSO_REGION.h>
+
+#include <osg/Vec3f>
+
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dtAnim
+{
+   class Cal3DModelWrapper;
+}
+
+namespace Morvex
+{
+   class IntelligentAvatar;
+
+   /// The adaptation of one character, in the order that keeps the steps
+   /// independent of each other: conversion to the KORIMO skeleton, height,
+   /// total volume, torso volume, bone lengths, special-point moves, weight.
+   /// The editor's Apply and the console program both run it, so a figure
+   /// adapted either way is the same figure.
+   class AdaptationPipeline
+   {
+   public:
+      /// What to change. Heights, weights and volumes not greater than 0 are
+      /// left as they are; volumes are percentages of the current volume.
+      struct Options
+      {
+         bool convert = false;
+         float height = -1.0f;
+         float weight = -1.0f;
+         float totalVolume = -1.0f;
+         float torsoVolume = -1.0f;
+         Ostrel::TORSO_REGION torsoRegion = Ostrel::TORSO_TOTAL;
+         Ostrel::ScaleDirection direction = {true, true, true};
+         /// Bone name to new length in metres.
+         std::map<std::string, float> boneLengths;
+         /// Special-point name to new position.
+         std::map<std::string, osg::Vec3f> pointMoves;
+      };
+
+      enum Conversion
+      {
+         NOT_REQUESTED,
+         CONVERTED,
+         /// Only a RAMSIS skeleton can be retargeted; the figure was kept.
+         NOT_RAMSIS,
+         CONVERSION_FAILED
+      };
+
+      /// What happened. Names the figure lacks are listed, and then no step
+      /// after the conversion was run, so that a mistyped name never gives a
+      /// half-adapted figure.
+      struct Outcome
+      {
+         Conversion conversion = NOT_REQUESTED;
+         std::vector<std::string> unknownBones;
+         std::vector<std::string> unknownPoints;
+
+         bool Complete() const;
+         /// The names the figure lacks, as a message; empty when there are none.
+         std::string DescribeUnknownNames() const;
+      };
+
+      /// Progress lines ("Set avatar height ...") go to the stream when given.
+      explicit AdaptationPipeline(std::ostream* progress = nullptr);
+
+      Outcome Run(IntelligentAvatar& avatar, const Options& options) const;
+
+      /// Gives a model to the avatar when its skeleton is RAMSIS or KORIMO and
+      /// paints its body regions; false (nothing given) otherwise. The shared
+      /// skeleton validator describes the model afterwards.
+      static bool TakeModel(IntelligentAvatar& avatar, dtAnim::Cal3DModelWrapper* model);
+      /// Retargets to the KORIMO skeleton; the validator then describes the
+      /// skeleton the avatar holds, whether or not it succeeded.
+      static bool Retarget(IntelligentAvatar& avatar);
+      /// A percentage as the relative change the scalers take (120 gives 0.2).
+      static float RelativeChange(float percentage);
+
+   private:
+      void Convert(IntelligentAvatar& avatar, Outcome& outcome) const;
+      void Note(const char* step) const;
+
+      std::ostream* mProgress;
+   };
+}
+
+#endif

@@ -1,0 +1,293 @@
+// zembrin-adapt as users run it: its answers to wrong command lines and bad
+// inputs, tables with broken rows, a run stopped and resumed, and shards.
+
+#include "AdaptTestSupport.h"
+#include "TestFiles.h"
+
+#include <Kelvo/Paths.h>
+
+#include <dtAnim/cal3ddatabase.h>
+
+#include <cal3d/mesh.h>
+#include <cal3d/model.h>
+#include <cal3d/physique.h>
+#include <cal3d/skeleton.h>
+#include <cal3d/submesh.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace
+{
+   std::string TargetCharacter()
+   {
+      return std::string(ZEMBRIN_STAGE_DIR) + "/zembrin_data/retarget_model/avatar.xml";
+   }
+
+   int CountFolders(const std::string& folder)
+   {
+      int count = 0;
+      for (const auto& entry : fs::directory_iterator(folder))
+      {
+         count += entry.is_directory() && entry.path().filename().string()[0] != '.' &&
+                        entry.path().filename() != "logs"
+                     ? 1
+                     : 0;
+      }
+      return count;
+   }
+
+   /// Stature by Cal3D's own skinning, apart from the library's measures: the
+   /// vertical extent of the skinned vertices, the floor at z = 0 unless a
+   /// vertex lies below it.
+   double SkinnedStature(const std::string& character)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> wrapper = dtAnim::Cal3DDatabase::GetInstance().Load(character);
+      EXPECT_TRUE(wrapper.valid()) << character;
+      if (!wrapper.valid())
+      {
+         return 0.0;
+      }
+      CalModel* model = wrapper->GetCalModel();
+      model->getSkeleton()->calculateState();
+      float low = 0.0f;
+      float high = -1e9f;
+      for (CalMesh* mesh : model->getVectorMesh())
+      {
+         for (CalSubmesh* submesh : mesh->getVectorSubmesh())
+         {
+            std::vector<float> vertices(3 * submesh->getVertexCount());
+            model->getPhysique()->calculateVertices(submesh, vertices.data());
+            for (std::size_t i = 2; i < vertices.size(); i += 3)
+            {
+               low = std::min(low, vertices[i]);
+               high = std::max(high, vertices[i]);
+            }
+         }
+      }
+      return high - low;
+   }
+
+   /// 20 rows: 17 characters and one export to adapt, one missing input and
+   /// one bone the figure lacks.
+   std::string WriteTable(const ZembrinTest::TempDir& folder)
+   {
+      std::string table = "id,input,height,total-volume,torso-region,torso-volume,cut,point,weight,convert\n";
+      for (int i = 0; i < 17; ++i)
+      {
+         table += "p" + std::to_string(i) + "," + TargetCharacter() + "," + std::to_string(1.60 + 0.02 * i) +
+                  ",1.05,upper,1.1,LeftWrist_j=0.05,\"Mouth=0.1,-0.05,0.6\"," + std::to_string(60 + i) + ",no\n";
+      }
+      const std::vector<std::string> exports = AdaptTest::SampleExports();
+      table += "exported," + (exports.empty() ? TargetCharacter() : exports.front()) + ",1.7,,,,,,,yes\n";
+      table += "missing,no-such-figure.xml,1.7,,,,,,,\n";
+      table += "badbone," + TargetCharacter() + ",1.7,,,,NoSuchBone_j=0.1,,,\n";
+      const std::string path = folder.File("people.csv");
+      ZembrinTest::WriteText(path, table);
+      return path;
+   }
+}
+
+TEST(AdaptProgramTest, UsageErrorsExitWithTwoAndHelpShowsExamples)
+{
+   const std::vector<std::vector<std::string>> wrong = {
+      {},
+      {"--frobnicate"},
+      {TargetCharacter()},
+      {TargetCharacter(), "--height", "tall", "-o", "x.xml"},
+      {TargetCharacter(), "--height", "-1", "-o", "x.xml"},
+      {TargetCharacter(), "--torso-region", "middle", "-o", "x.xml"},
+      {TargetCharacter(), "--torso-axes", "xq", "-o", "x.xml"},
+      {TargetCharacter(), "--cut", "LeftWrist_j", "-o", "x.xml"},
+      {TargetCharacter(), "--point", "Mouth=1,2", "-o", "x.xml"},
+      {TargetCharacter(), "--weight"},
+      {"--table", "t.csv"},
+      {"--table", "t.csv", "--out-dir", "d", "--shard", "4/4"},
+   };
+   ZembrinTest::TempDir folder;
+   for (const auto& arguments : wrong)
+   {
+      EXPECT_EQ(AdaptTest::RunAdapt(arguments, folder.File("out.txt")), 2) << ::testing::PrintToString(arguments);
+   }
+   EXPECT_FALSE(fs::exists("x.xml"));
+   ASSERT_EQ(AdaptTest::RunAdapt({"--help"}, folder.File("help.txt")), 0);
+   EXPECT_NE(ZembrinTest::ReadText(folder.File("help.txt")).find("Examples:"), std::string::npos);
+   ASSERT_EQ(AdaptTest::RunAdapt({"--version"}, folder.File("version.txt")), 0);
+   EXPECT_EQ(ZembrinTest::ReadText(folder.File("version.txt")).rfind("zembrin-adapt ", 0), 0u);
+}
+
+TEST(AdaptProgramTest, BadInputsGiveOneLineNamingTheFileAndWriteNothing)
+{
+   ZembrinTest::TempDir folder;
+   ZembrinTest::WriteText(folder.File("broken.xml"), "<character name=\"x\">");
+   ZembrinTest::WriteText(folder.File("notes.txt"), "hello");
+   struct Case
+   {
+      std::vector<std::string> arguments;
+      std::string named;
+   };
+   const std::vector<Case> cases = {
+      {{folder.File("absent.xml")}, "absent.xml"},
+      {{folder.File("broken.xml")}, "broken.xml"},
+      {{folder.File("notes.txt")}, "notes.txt"},
+      {{TargetCharacter(), "--cut", "NoSuchBone_j=0.1"}, "NoSuchBone_j"},
+      {{TargetCharacter(), "--point", "Navel=0,0,1"}, "Navel"},
+      {{TargetCharacter(), "--convert"}, "RAMSIS"},
+   };
+   for (const Case& c : cases)
+   {
+      std::vector<std::string> arguments = c.arguments;
+      arguments.insert(arguments.end(), {"-o", folder.File("out/avatar.xml")});
+      ASSERT_EQ(AdaptTest::RunAdapt(arguments, folder.File("messages.txt")), 1) << c.named;
+      // The runner notes the failed program on the test's own output, after it.
+      std::string messages = ZembrinTest::ReadText(folder.File("messages.txt"));
+      messages = messages.substr(0, messages.find("Program " + AdaptTest::ProgramPath()));
+      EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+      EXPECT_NE(messages.find(c.named), std::string::npos) << messages;
+      EXPECT_FALSE(fs::exists(folder.File("out"))) << c.named;
+   }
+}
+
+TEST(AdaptProgramTest, TableWithBrokenRowsAdaptsTheOthersAndSurvivesAStopAndResume)
+{
+   ZembrinTest::TempDir folder;
+   const std::string table = WriteTable(folder);
+   const std::string whole = folder.File("whole");
+   ASSERT_EQ(AdaptTest::RunAdapt({"--table", table, "--out-dir", whole, "-j", "2"}, folder.File("whole.txt")), 1);
+   EXPECT_EQ(CountFolders(whole), 18);
+   const std::vector<std::string> summary = AdaptTest::CsvLinesWithout(whole + "/summary.csv", "seconds");
+   ASSERT_EQ(summary.size(), 21u);
+   int failed = 0;
+   for (const std::string& line : summary)
+   {
+      failed += line.find(",failed,") != std::string::npos ? 1 : 0;
+   }
+   EXPECT_EQ(failed, 2);
+   EXPECT_NE(summary[19].find("no-such-figure.xml: cannot be read"), std::string::npos) << summary[19];
+   EXPECT_NE(summary[20].find("NoSuchBone_j"), std::string::npos) << summary[20];
+   AdaptTest::ExpectKorimo(whole + "/exported/avatar.xml");
+   // Every adapted row carries the measures of its saved figure.
+   EXPECT_TRUE(std::regex_search(summary[1], std::regex(",ok,,,1\\.[56][0-9]{5},60\\.000000,[0-9.]+$"))) << summary[1];
+
+   // Stopped once a few rows are done, then resumed: rows already done are
+   // kept as they were, and the summary is that of the uninterrupted run.
+   const std::string stopped = folder.File("stopped");
+   const std::string program = AdaptTest::ProgramPath();
+   std::vector<std::string> arguments = {program, "--table", table, "--out-dir", stopped, "-j", "2"};
+   std::vector<char*> argv;
+   for (std::string& argument : arguments)
+   {
+      argv.push_back(argument.data());
+   }
+   argv.push_back(nullptr);
+   pid_t run = 0;
+   ASSERT_EQ(posix_spawn(&run, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+   while ((!fs::exists(stopped) || CountFolders(stopped) < 4) && std::chrono::steady_clock::now() < deadline)
+   {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   }
+   kill(run, SIGKILL);
+   int status = 0;
+   waitpid(run, &status, 0);
+   const int doneBefore = CountFolders(stopped);
+   ASSERT_GE(doneBefore, 4);
+   ASSERT_LT(doneBefore, 18) << "the run ended before it could be stopped";
+   EXPECT_FALSE(fs::exists(stopped + "/summary.csv"));
+   const auto keptTime = fs::last_write_time(stopped + "/p0/avatar.xml");
+
+   ASSERT_EQ(AdaptTest::RunAdapt({"--table", table, "--out-dir", stopped, "-j", "2", "--resume"},
+                                 folder.File("resumed.txt")),
+             1);
+   EXPECT_EQ(CountFolders(stopped), 18);
+   EXPECT_EQ(fs::last_write_time(stopped + "/p0/avatar.xml"), keptTime) << "a finished row was adapted again";
+   EXPECT_EQ(AdaptTest::CsvLinesWithout(stopped + "/summary.csv", "seconds"), summary);
+   AdaptTest::ExpectSameFigureFiles(whole + "/p5", stopped + "/p5");
+}
+
+TEST(AdaptProgramTest, ShardsMergeIntoTheSummaryOfOneRun)
+{
+   ZembrinTest::TempDir folder;
+   const std::string table = folder.File("people.csv");
+   std::string text = "id,input,height\n";
+   for (int i = 0; i < 7; ++i)
+   {
+      text += "f" + std::to_string(i) + "," + TargetCharacter() + "," + std::to_string(1.6 + 0.05 * i) + "\n";
+   }
+   text += "bad,absent.xml,1.7\n";
+   ZembrinTest::WriteText(table, text);
+   ASSERT_EQ(AdaptTest::RunAdapt({"--table", table, "--out-dir", folder.File("one")}, folder.File("one.txt")), 1);
+
+   const std::string sharded = folder.File("sharded");
+   ASSERT_EQ(AdaptTest::RunAdapt({"--table", table, "--out-dir", sharded, "--shard", "0/3"}, folder.File("s0.txt")), 0);
+   // The other shards as the tasks of a Slurm array numbered from 1.
+   setenv("SLURM_ARRAY_TASK_COUNT", "3", 1);
+   setenv("SLURM_ARRAY_TASK_MIN", "1", 1);
+   for (const char* task : {"2", "3"})
+   {
+      setenv("SLURM_ARRAY_TASK_ID", task, 1);
+      AdaptTest::RunAdapt({"--table", table, "--out-dir", sharded}, folder.File("task.txt"));
+   }
+   unsetenv("SLURM_ARRAY_TASK_ID");
+   unsetenv("SLURM_ARRAY_TASK_COUNT");
+   unsetenv("SLURM_ARRAY_TASK_MIN");
+   for (int shard = 0; shard < 3; ++shard)
+   {
+      EXPECT_TRUE(fs::exists(sharded + "/summary-shard-" + std::to_string(shard) + "-of-3.csv")) << shard;
+   }
+   EXPECT_EQ(AdaptTest::RunAdapt({"--merge", sharded}, folder.File("merge.txt")), 1);
+   EXPECT_EQ(AdaptTest::CsvLinesWithout(sharded + "/summary.csv", "seconds"),
+             AdaptTest::CsvLinesWithout(folder.File("one") + "/summary.csv", "seconds"));
+
+   fs::remove(sharded + "/summary-shard-1-of-3.csv");
+   EXPECT_EQ(AdaptTest::RunAdapt({"--merge", sharded}, folder.File("merge.txt")), 1);
+   EXPECT_NE(ZembrinTest::ReadText(folder.File("merge.txt")).find("shard 1 of 3 is missing"), std::string::npos);
+}
+
+TEST(AdaptProgramTest, ReportedStatureIsThatOfTheSavedFiles)
+{
+   ZembrinTest::TempDir folder;
+   std::vector<std::string> inputs = {TargetCharacter()};
+   const std::vector<std::string> exports = AdaptTest::SampleExports();
+   inputs.insert(inputs.end(), exports.begin(), exports.end());
+   for (const std::string& input : inputs)
+   {
+      SCOPED_TRACE(input);
+      const std::string saved = folder.File(fs::path(input).stem().string() + "/avatar.xml");
+      ASSERT_EQ(AdaptTest::RunAdapt({input, "--convert", "--height", "1.85", "--weight", "81.5", "--cut",
+                                     "LeftWrist_j=0.05", "--json", "-o", saved},
+                                    folder.File("report.json")),
+                input == TargetCharacter() ? 1 : 0);
+      if (input == TargetCharacter())
+      {
+         continue; // a KORIMO figure cannot be converted: checked elsewhere
+      }
+      const std::string report = ZembrinTest::ReadText(folder.File("report.json"));
+      std::smatch achieved;
+      ASSERT_TRUE(std::regex_search(report, achieved,
+                                    std::regex("\"achieved\": \\{\"stature\": ([0-9.]+), \"weight\": ([0-9.]+)")))
+         << report;
+      EXPECT_NEAR(std::stod(achieved[1]), SkinnedStature(saved), 0.0005) << report;
+      EXPECT_NEAR(std::stod(achieved[1]), 1.85, 0.0005) << report;
+      EXPECT_EQ(std::stod(achieved[2]), 81.5);
+      EXPECT_NE(report.find("\"bone LeftWrist_j\": 0.05"), std::string::npos) << report;
+   }
+   ASSERT_EQ(AdaptTest::RunAdapt({TargetCharacter(), "--height", "1.7", "--report", "-o", folder.File("k/avatar.xml")},
+                                 folder.File("report.txt")),
+             0);
+   EXPECT_NE(ZembrinTest::ReadText(folder.File("report.txt")).find("stature (m)"), std::string::npos);
+}
