@@ -28,6 +28,8 @@ namespace
       "  --point NAME=X,Y,Z     new special-point position in metres; repeatable\n"
       "  --weight KG            body weight saved with the figure\n"
       "  -o, --output FILE      the character XML to write; the other files go beside it\n"
+      "  --gltf FILE            also write the result as binary glTF 2.0 (for Blender,\n"
+      "                         three.js, game engines)\n"
       "\n"
       "Tables:\n"
       "  --table FILE           one figure per row; columns named like the long options\n"
@@ -205,6 +207,7 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
         "NAME=X,Y,Z in metres, each point once"}},
       {"-o", {[&](const std::string& v) { output = v; return !v.empty(); }, "a file name"}},
       {"--output", {[&](const std::string& v) { output = v; return !v.empty(); }, "a file name"}},
+      {"--gltf", {[&](const std::string& v) { gltf = v; return !v.empty(); }, "a file name"}},
       {"--table", {[&](const std::string& v) { table = v; return !v.empty(); }, "a CSV file"}},
       {"--out-dir", {[&](const std::string& v) { outDir = v; return !v.empty(); }, "a folder"}},
       {"-j", {[&](const std::string& v) { return ReadInteger(v, jobs) && jobs > 0; }, "a number of processes"}},

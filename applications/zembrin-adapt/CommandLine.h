@@ -30,6 +30,8 @@ struct CommandLine
    Morvex::AdaptationPipeline::Options options;
    bool report = false;
    bool json = false;
+   /// Also write the result as binary glTF here (empty: no export).
+   std::string gltf;
 
    // A table of figures.
    std::string table;

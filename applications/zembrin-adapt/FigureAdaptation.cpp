@@ -6,6 +6,7 @@
 #include <Kelvo/Paths.h>
 #include <Morvex/AdaptationPipeline.h>
 #include <Morvex/CoreModelCopy.h>
+#include <Morvex/GltfExporter.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Ostrel/EXPParser.h>
 #include <Ostrel/SkeletonValidator.h>
@@ -164,6 +165,11 @@ bool FigureAdaptation::Run()
       return Fail(mLine.output, "could not be written" + (error ? " (" + error.message() + ")" : LoggedReason()));
    }
    std::string problem;
+   if (!mLine.gltf.empty() &&
+       !Morvex::GltfExporter::ExportModel(mAvatar->GetModel(), mLine.gltf, 1.0f, problem))
+   {
+      return Fail(mLine.gltf, problem);
+   }
    if (mReport && !mReport->Measure(mLine.output, problem))
    {
       return Fail(mLine.output, problem + LoggedReason());

@@ -291,3 +291,18 @@ TEST(AdaptProgramTest, ReportedStatureIsThatOfTheSavedFiles)
              0);
    EXPECT_NE(ZembrinTest::ReadText(folder.File("report.txt")).find("stature (m)"), std::string::npos);
 }
+
+TEST(AdaptProgramTest, GltfExportOfTheResultIsWrittenOrClearlyRefused)
+{
+   ZembrinTest::TempDir folder;
+   ASSERT_EQ(AdaptTest::RunAdapt({TargetCharacter(), "--height", "1.7", "-o", folder.File("k/avatar.xml"), "--gltf",
+                                  folder.File("k.glb")},
+                                 folder.File("out.txt")),
+             0);
+   EXPECT_EQ(ZembrinTest::ReadText(folder.File("k.glb")).substr(0, 4), "glTF");
+   EXPECT_EQ(AdaptTest::RunAdapt({TargetCharacter(), "-o", folder.File("m/avatar.xml"), "--gltf",
+                                  folder.File("missing/m.glb")},
+                                 folder.File("out.txt")),
+             1);
+   EXPECT_NE(ZembrinTest::ReadText(folder.File("out.txt")).find(folder.File("missing/m.glb")), std::string::npos);
+}
