@@ -8,6 +8,7 @@ packages=(
   libcal3d12-dev libopenscenegraph-dev qt6-base-dev libqt6opengl6-dev libxerces-c-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xauth libgl1-mesa-dri fontconfig fonts-liberation2
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
