@@ -120,6 +120,8 @@ namespace dtAnim
       };
 
       const std::string TRUNCATED = "the file ends early or its counts do not fit its size";
+      const std::string COLLAPSE_PROBLEM = "a level-of-detail collapse onto a vertex that does not exist";
+      const std::string SPRING_PROBLEM = "a spring on a vertex that does not exist";
 
       std::string CheckBinarySkeleton(ByteReader& in)
       {
@@ -171,17 +173,42 @@ namespace dtAnim
          }
          for (int vertex = 0; vertex < vertexCount; ++vertex)
          {
-            int influences = 0;
-            if (!in.Skip(6 * FLOAT_SIZE + 2 * INT_SIZE + textureSets * 2 * FLOAT_SIZE) ||
+            int collapseId = 0, influences = 0;
+            if (!in.Skip(6 * FLOAT_SIZE) || !in.Int(collapseId) || !in.Skip(INT_SIZE + textureSets * 2 * FLOAT_SIZE) ||
                 !in.Count(influences, INT_SIZE + FLOAT_SIZE) || !in.Skip(influences * (INT_SIZE + FLOAT_SIZE)) ||
                 !in.Skip(springCount > 0 ? FLOAT_SIZE : 0))
             {
                return where + "vertex " + std::to_string(vertex) + ": " + TRUNCATED;
             }
+            if (collapseId < -1 || collapseId >= vertexCount)
+            {
+               return where + "vertex " + std::to_string(vertex) + ": " + COLLAPSE_PROBLEM;
+            }
          }
-         if (!in.Skip(springCount * (2 * INT_SIZE + 2 * FLOAT_SIZE)) || !in.Skip(faceCount * 3 * INT_SIZE))
+         for (int spring = 0; spring < springCount; ++spring)
          {
-            return where + TRUNCATED;
+            int ends[2] = {0, 0};
+            if (!in.Int(ends[0]) || !in.Int(ends[1]) || !in.Skip(2 * FLOAT_SIZE))
+            {
+               return where + TRUNCATED;
+            }
+            if (ends[0] < 0 || ends[0] >= vertexCount || ends[1] < 0 || ends[1] >= vertexCount)
+            {
+               return where + SPRING_PROBLEM;
+            }
+         }
+         for (int face = 0; face < faceCount; ++face)
+         {
+            int ids[3] = {0, 0, 0};
+            if (!in.Int(ids[0]) || !in.Int(ids[1]) || !in.Int(ids[2]))
+            {
+               return where + TRUNCATED;
+            }
+            const std::string problem = CheckFace(ids, vertexCount);
+            if (!problem.empty())
+            {
+               return where + problem;
+            }
          }
          return std::string();
       }
@@ -423,7 +450,21 @@ namespace dtAnim
          return CheckBoneHierarchy(bones);
       }
 
-      std::string CheckXmlVertex(const Element& vertex, int textureSets, bool hasSprings)
+      bool IdsInRange(const std::string& text, int count, int low, int high)
+      {
+         std::istringstream in(text);
+         int id = 0;
+         for (int i = 0; i < count; ++i)
+         {
+            if (!(in >> id) || id < low || id >= high)
+            {
+               return false;
+            }
+         }
+         return true;
+      }
+
+      std::string CheckXmlVertex(const Element& vertex, int textureSets, bool hasSprings, int vertexCount)
       {
          int influences = 0;
          ChildCursor cursor(vertex);
@@ -433,9 +474,17 @@ namespace dtAnim
             return "a VERTEX with NUMINFLUENCES and the numbers of POS and NORM is expected";
          }
          cursor.Take("COLOR", true);
-         if (cursor.Is("COLLAPSEID") && !cursor.TakeTexts({"COLLAPSEID", "COLLAPSECOUNT"}))
+         if (cursor.Is("COLLAPSEID"))
          {
-            return "COLLAPSEID without COLLAPSECOUNT";
+            const Element* collapse = cursor.Take("COLLAPSEID", true);
+            if (collapse == nullptr || cursor.Take("COLLAPSECOUNT", true) == nullptr)
+            {
+               return "COLLAPSEID without COLLAPSECOUNT";
+            }
+            if (!IdsInRange(collapse->text, 1, -1, vertexCount))
+            {
+               return COLLAPSE_PROBLEM;
+            }
          }
          for (int i = 0; i < textureSets; ++i)
          {
@@ -476,7 +525,7 @@ namespace dtAnim
             {
                return "fewer VERTEX elements than NUMVERTICES";
             }
-            const std::string problem = CheckXmlVertex(*cursor.Take("VERTEX", false), textureSets, springs > 0);
+            const std::string problem = CheckXmlVertex(*cursor.Take("VERTEX", false), textureSets, springs > 0, vertices);
             if (!problem.empty())
             {
                return "vertex " + std::to_string(i) + ": " + problem;
@@ -490,6 +539,10 @@ namespace dtAnim
             {
                return "fewer SPRING elements with VERTEXID, COEF and LENGTH than NUMSPRINGS";
             }
+            if (!IdsInRange(spring->attributes.at("VERTEXID"), 2, 0, vertices))
+            {
+               return SPRING_PROBLEM;
+            }
          }
          for (int i = 0; i < faces; ++i)
          {
@@ -498,6 +551,14 @@ namespace dtAnim
                 !HoldsNumbers(face->attributes.at("VERTEXID"), 3))
             {
                return "fewer FACE elements with three VERTEXID numbers than NUMFACES";
+            }
+            std::istringstream text(face->attributes.at("VERTEXID"));
+            int ids[3] = {0, 0, 0};
+            text >> ids[0] >> ids[1] >> ids[2];
+            const std::string problem = CheckFace(ids, vertices);
+            if (!problem.empty())
+            {
+               return problem;
             }
          }
          return cursor.AtEnd() ? std::string() : "more elements in a SUBMESH than its counts say";
@@ -703,6 +764,18 @@ namespace dtAnim
             {
                return "bone " + std::to_string(id) + ": its parents form a loop";
             }
+         }
+      }
+      return std::string();
+   }
+
+   std::string CheckFace(const int (&vertexIds)[3], int vertexCount)
+   {
+      for (const int id : vertexIds)
+      {
+         if (id < 0 || id >= vertexCount)
+         {
+            return "a face on vertex " + std::to_string(id) + ", which does not exist";
          }
       }
       return std::string();
