@@ -38,7 +38,9 @@ namespace
 </MESH>
 )";
 
-   const std::string MATERIAL = R"(<HEADER MAGIC="XRF" VERSION="1100"/>
+   // With an XML declaration, which Cal3D accepts before the header.
+   const std::string MATERIAL = R"(<?xml version="1.0"?>
+<HEADER MAGIC="XRF" VERSION="1100"/>
 <MATERIAL NUMMAPS="0"><AMBIENT>128 98 98 0</AMBIENT><DIFFUSE>240 184 184 0</DIFFUSE>
 <SPECULAR>229 229 229 0</SPECULAR><SHININESS>0.05</SHININESS></MATERIAL>
 )";
