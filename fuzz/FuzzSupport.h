@@ -15,18 +15,38 @@
 
 namespace ZembrinFuzz
 {
-   /// A folder of this process, under /dev/shm when there is one, created once.
-   inline const std::string& ScratchDir()
+   /// A folder of this process, under /dev/shm when there is one, created at
+   /// the first call and removed when the process ends.
+   class ScratchFolder
    {
-      static const std::string dir = [] {
+   public:
+      ScratchFolder()
+      {
          const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
          std::string pattern = base + "/zembrin-fuzz-XXXXXX";
          std::vector<char> buffer(pattern.begin(), pattern.end());
          buffer.push_back('\0');
+         mPath = mkdtemp(buffer.data());
          dtUtil::Log::GetInstance().SetLogFile("");
-         return std::string(mkdtemp(buffer.data()));
-      }();
-      return dir;
+      }
+      ~ScratchFolder()
+      {
+         std::error_code ignored;
+         std::filesystem::remove_all(mPath, ignored);
+      }
+      ScratchFolder(const ScratchFolder&) = delete;
+      ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+      const std::string& Path() const { return mPath; }
+
+   private:
+      std::string mPath;
+   };
+
+   inline const std::string& ScratchDir()
+   {
+      static const ScratchFolder folder;
+      return folder.Path();
    }
 
    /// Writes bytes into a file of the scratch folder and returns its path.
