@@ -149,68 +149,87 @@ namespace dtAnim
          return CheckBoneHierarchy(bones);
       }
 
-      std::string CheckBinarySubmesh(ByteReader& in, int submesh)
+      /// The counts at the head of a binary submesh.
+      struct SubmeshCounts
       {
-         int material = 0, vertexCount = 0, faceCount = 0, lodCount = 0, springCount = 0, textureSets = 0;
-         const std::string where = "submesh " + std::to_string(submesh) + ": ";
-         if (!in.Int(material) || !in.Int(vertexCount) || !in.Int(faceCount) || !in.Int(lodCount) ||
-             !in.Int(springCount) || !in.Int(textureSets))
-         {
-            return where + TRUNCATED;
-         }
-         if (vertexCount < 0 || faceCount < 0 || lodCount < 0 || springCount < 0 || textureSets < 0 ||
-             textureSets > MAX_TEXTURE_SETS)
-         {
-            return where + "negative or impossible counts";
-         }
-         const std::size_t vertexSize = 6 * FLOAT_SIZE + 3 * INT_SIZE + textureSets * 2 * FLOAT_SIZE +
-                                        (springCount > 0 ? FLOAT_SIZE : 0);
-         if (static_cast<std::size_t>(vertexCount) > in.Remaining() / vertexSize ||
-             static_cast<std::size_t>(faceCount) > in.Remaining() / (3 * INT_SIZE) ||
-             static_cast<std::size_t>(springCount) > in.Remaining() / (2 * INT_SIZE + 2 * FLOAT_SIZE))
-         {
-            return where + TRUNCATED;
-         }
-         for (int vertex = 0; vertex < vertexCount; ++vertex)
+         int material = 0, vertices = 0, faces = 0, lodSteps = 0, springs = 0, textureSets = 0;
+      };
+
+      std::string CheckBinaryVertices(ByteReader& in, const SubmeshCounts& counts)
+      {
+         for (int vertex = 0; vertex < counts.vertices; ++vertex)
          {
             int collapseId = 0, influences = 0;
-            if (!in.Skip(6 * FLOAT_SIZE) || !in.Int(collapseId) || !in.Skip(INT_SIZE + textureSets * 2 * FLOAT_SIZE) ||
+            const std::string where = "vertex " + std::to_string(vertex) + ": ";
+            if (!in.Skip(6 * FLOAT_SIZE) || !in.Int(collapseId) ||
+                !in.Skip(INT_SIZE + counts.textureSets * 2 * FLOAT_SIZE) ||
                 !in.Count(influences, INT_SIZE + FLOAT_SIZE) || !in.Skip(influences * (INT_SIZE + FLOAT_SIZE)) ||
-                !in.Skip(springCount > 0 ? FLOAT_SIZE : 0))
+                !in.Skip(counts.springs > 0 ? FLOAT_SIZE : 0))
             {
-               return where + "vertex " + std::to_string(vertex) + ": " + TRUNCATED;
+               return where + TRUNCATED;
             }
-            if (collapseId < -1 || collapseId >= vertexCount)
+            if (collapseId < -1 || collapseId >= counts.vertices)
             {
-               return where + "vertex " + std::to_string(vertex) + ": " + COLLAPSE_PROBLEM;
+               return where + COLLAPSE_PROBLEM;
             }
          }
-         for (int spring = 0; spring < springCount; ++spring)
+         return std::string();
+      }
+
+      std::string CheckBinarySpringsAndFaces(ByteReader& in, const SubmeshCounts& counts)
+      {
+         for (int spring = 0; spring < counts.springs; ++spring)
          {
             int ends[2] = {0, 0};
             if (!in.Int(ends[0]) || !in.Int(ends[1]) || !in.Skip(2 * FLOAT_SIZE))
             {
-               return where + TRUNCATED;
+               return TRUNCATED;
             }
-            if (ends[0] < 0 || ends[0] >= vertexCount || ends[1] < 0 || ends[1] >= vertexCount)
+            if (ends[0] < 0 || ends[0] >= counts.vertices || ends[1] < 0 || ends[1] >= counts.vertices)
             {
-               return where + SPRING_PROBLEM;
+               return SPRING_PROBLEM;
             }
          }
-         for (int face = 0; face < faceCount; ++face)
+         for (int face = 0; face < counts.faces; ++face)
          {
             int ids[3] = {0, 0, 0};
             if (!in.Int(ids[0]) || !in.Int(ids[1]) || !in.Int(ids[2]))
             {
-               return where + TRUNCATED;
+               return TRUNCATED;
             }
-            const std::string problem = CheckFace(ids, vertexCount);
+            const std::string problem = CheckFace(ids, counts.vertices);
             if (!problem.empty())
             {
-               return where + problem;
+               return problem;
             }
          }
          return std::string();
+      }
+
+      std::string CheckBinarySubmesh(ByteReader& in)
+      {
+         SubmeshCounts counts;
+         if (!in.Int(counts.material) || !in.Int(counts.vertices) || !in.Int(counts.faces) || !in.Int(counts.lodSteps) ||
+             !in.Int(counts.springs) || !in.Int(counts.textureSets))
+         {
+            return TRUNCATED;
+         }
+         if (counts.vertices < 0 || counts.faces < 0 || counts.lodSteps < 0 || counts.springs < 0 ||
+             counts.textureSets < 0 || counts.textureSets > MAX_TEXTURE_SETS)
+         {
+            return "negative or impossible counts";
+         }
+         // Cal3D reserves room for every count before it reads an item.
+         const std::size_t vertexSize = 6 * FLOAT_SIZE + 3 * INT_SIZE + counts.textureSets * 2 * FLOAT_SIZE +
+                                        (counts.springs > 0 ? FLOAT_SIZE : 0);
+         if (static_cast<std::size_t>(counts.vertices) > in.Remaining() / vertexSize ||
+             static_cast<std::size_t>(counts.faces) > in.Remaining() / (3 * INT_SIZE) ||
+             static_cast<std::size_t>(counts.springs) > in.Remaining() / (2 * INT_SIZE + 2 * FLOAT_SIZE))
+         {
+            return TRUNCATED;
+         }
+         const std::string problem = CheckBinaryVertices(in, counts);
+         return problem.empty() ? CheckBinarySpringsAndFaces(in, counts) : problem;
       }
 
       std::string CheckBinaryMesh(ByteReader& in)
@@ -222,10 +241,10 @@ namespace dtAnim
          }
          for (int submesh = 0; submesh < submeshCount; ++submesh)
          {
-            const std::string problem = CheckBinarySubmesh(in, submesh);
+            const std::string problem = CheckBinarySubmesh(in);
             if (!problem.empty())
             {
-               return problem;
+               return "submesh " + std::to_string(submesh) + ": " + problem;
             }
          }
          return std::string();
@@ -508,29 +527,8 @@ namespace dtAnim
          return cursor.AtEnd() ? std::string() : "unexpected elements in a VERTEX";
       }
 
-      std::string CheckXmlSubmesh(const Element& submesh)
+      std::string CheckXmlSpringsAndFaces(ChildCursor& cursor, int springs, int faces, int vertices)
       {
-         int vertices = 0, faces = 0, springs = 0, textureSets = 0, count = 0;
-         if (submesh.name != "SUBMESH" || !CountAttribute(submesh, "NUMVERTICES", vertices) ||
-             !CountAttribute(submesh, "NUMFACES", faces) || !CountAttribute(submesh, "NUMSPRINGS", springs) ||
-             !CountAttribute(submesh, "NUMTEXCOORDS", textureSets) || !CountAttribute(submesh, "MATERIAL", count) ||
-             !CountAttribute(submesh, "NUMLODSTEPS", count) || textureSets > MAX_TEXTURE_SETS)
-         {
-            return "a SUBMESH needs NUMVERTICES, NUMFACES, NUMSPRINGS, NUMTEXCOORDS, MATERIAL and NUMLODSTEPS";
-         }
-         ChildCursor cursor(submesh);
-         for (int i = 0; i < vertices; ++i)
-         {
-            if (!cursor.Is("VERTEX"))
-            {
-               return "fewer VERTEX elements than NUMVERTICES";
-            }
-            const std::string problem = CheckXmlVertex(*cursor.Take("VERTEX", false), textureSets, springs > 0, vertices);
-            if (!problem.empty())
-            {
-               return "vertex " + std::to_string(i) + ": " + problem;
-            }
-         }
          for (int i = 0; i < springs; ++i)
          {
             const Element* spring = cursor.Take("SPRING", false);
@@ -560,6 +558,37 @@ namespace dtAnim
             {
                return problem;
             }
+         }
+         return std::string();
+      }
+
+      std::string CheckXmlSubmesh(const Element& submesh)
+      {
+         int vertices = 0, faces = 0, springs = 0, textureSets = 0, count = 0;
+         if (submesh.name != "SUBMESH" || !CountAttribute(submesh, "NUMVERTICES", vertices) ||
+             !CountAttribute(submesh, "NUMFACES", faces) || !CountAttribute(submesh, "NUMSPRINGS", springs) ||
+             !CountAttribute(submesh, "NUMTEXCOORDS", textureSets) || !CountAttribute(submesh, "MATERIAL", count) ||
+             !CountAttribute(submesh, "NUMLODSTEPS", count) || textureSets > MAX_TEXTURE_SETS)
+         {
+            return "a SUBMESH needs NUMVERTICES, NUMFACES, NUMSPRINGS, NUMTEXCOORDS, MATERIAL and NUMLODSTEPS";
+         }
+         ChildCursor cursor(submesh);
+         for (int i = 0; i < vertices; ++i)
+         {
+            if (!cursor.Is("VERTEX"))
+            {
+               return "fewer VERTEX elements than NUMVERTICES";
+            }
+            const std::string problem = CheckXmlVertex(*cursor.Take("VERTEX", false), textureSets, springs > 0, vertices);
+            if (!problem.empty())
+            {
+               return "vertex " + std::to_string(i) + ": " + problem;
+            }
+         }
+         const std::string problem = CheckXmlSpringsAndFaces(cursor, springs, faces, vertices);
+         if (!problem.empty())
+         {
+            return problem;
          }
          return cursor.AtEnd() ? std::string() : "more elements in a SUBMESH than its counts say";
       }
