@@ -13,6 +13,8 @@ packages=(
   fonts-urw-base35
   # a one-machine Slurm cluster runs the array-job test of zembrin-adapt
   slurm-wlm slurmctld slurmd slurm-client munge
+  # libFuzzer targets of the readers (scripts/test-fuzz.sh)
+  clang-14 libclang-rt-14-dev
 )
 # Node runs the glTF export checks (the validator and three.js, installed by the
 # tests with npm ci). A machine that has Node from elsewhere keeps it: Debian's

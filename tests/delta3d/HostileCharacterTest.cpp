@@ -38,7 +38,9 @@ namespace
 </MESH>
 )";
 
-   const std::string MATERIAL = R"(<HEADER MAGIC="XRF" VERSION="1100"/>
+   // With an XML declaration, which Cal3D accepts before the header.
+   const std::string MATERIAL = R"(<?xml version="1.0"?>
+<HEADER MAGIC="XRF" VERSION="1100"/>
 <MATERIAL NUMMAPS="0"><AMBIENT>128 98 98 0</AMBIENT><DIFFUSE>240 184 184 0</DIFFUSE>
 <SPECULAR>229 229 229 0</SPECULAR><SHININESS>0.05</SHININESS></MATERIAL>
 )";
@@ -114,6 +116,10 @@ namespace
    // submesh counts follow magic, version, submesh count and material id.
    const std::size_t FIRST_BONE_NAME = 12;
    const std::size_t FIRST_VERTEX_COUNT = 16;
+   // Each vertex of the binary mesh: position, normal, collapse id and count,
+   // one influence; the faces follow the three vertices.
+   const std::size_t FIRST_VERTEX = FIRST_VERTEX_COUNT + 5 * 4;
+   const std::size_t FIRST_FACE = FIRST_VERTEX + 3 * (6 * 4 + 2 * 4 + 4 + 8);
 
    struct HostileCase
    {
@@ -239,7 +245,7 @@ namespace
                   BODY + "submesh 0: a face on vertex 3, which does not exist"},
       HostileCase{"nanPosition", "character.xml", Replace("body.xmf", "<POS>0.1 0 1</POS>", "<POS>nan 0 1</POS>"),
                   BODY + "submesh 0: vertex 1: a VERTEX with NUMINFLUENCES and the numbers of POS and NORM is expected"},
-      HostileCase{"nanBinaryPosition", "binary.xml", Patch("body.cmf", FIRST_VERTEX_COUNT + 5 * 4, 0x7fc00000),
+      HostileCase{"nanBinaryPosition", "binary.xml", Patch("body.cmf", FIRST_VERTEX, 0x7fc00000),
                   "body.cmf\": submesh 0: vertex 0: a coordinate that is not a number or is huge"},
       HostileCase{"hugePosition", "character.xml", Replace("body.xmf", "<POS>0.1 0 1</POS>", "<POS>3e38 0 1</POS>"),
                   BODY + "submesh 0: vertex 1: a coordinate that is not a number or is huge"},
@@ -272,6 +278,8 @@ namespace
                   "body.cmf\": submesh 0: the file ends early or its counts do not fit its size"},
       HostileCase{"negativeBinaryFaceCount", "binary.xml", Patch("body.cmf", FIRST_VERTEX_COUNT + 4, -1),
                   "body.cmf\": submesh 0: negative or impossible counts"},
+      HostileCase{"binaryFaceOnMissingVertex", "binary.xml", Patch("body.cmf", FIRST_FACE + 4, -1077952577),
+                  "body.cmf\": submesh 0: a face on vertex -1077952577, which does not exist"},
       HostileCase{"binaryGarbage", "binary.xml", Write("body.cmf", std::string(64, '\xff')),
                   "body.cmf\": not a Cal3D mesh file"}));
 }

@@ -101,12 +101,11 @@ namespace dtAnim
          }
          for (const CalCoreSubmesh::Face& face : submesh.getVectorFace())
          {
-            for (const CalIndex vertex : face.vertexId)
+            const int ids[3] = {face.vertexId[0], face.vertexId[1], face.vertexId[2]};
+            const std::string problem = CheckFace(ids, static_cast<int>(vertices.size()));
+            if (!problem.empty())
             {
-               if (!InRange(vertex, vertices.size()))
-               {
-                  return "a face on vertex " + std::to_string(vertex) + ", which does not exist";
-               }
+               return problem;
             }
          }
          for (const CalCoreSubmesh::Spring& spring : submesh.getVectorSpring())

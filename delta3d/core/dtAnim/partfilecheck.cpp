@@ -120,6 +120,8 @@ namespace dtAnim
       };
 
       const std::string TRUNCATED = "the file ends early or its counts do not fit its size";
+      const std::string COLLAPSE_PROBLEM = "a level-of-detail collapse onto a vertex that does not exist";
+      const std::string SPRING_PROBLEM = "a spring on a vertex that does not exist";
 
       std::string CheckBinarySkeleton(ByteReader& in)
       {
@@ -147,43 +149,87 @@ namespace dtAnim
          return CheckBoneHierarchy(bones);
       }
 
-      std::string CheckBinarySubmesh(ByteReader& in, int submesh)
+      /// The counts at the head of a binary submesh.
+      struct SubmeshCounts
       {
-         int material = 0, vertexCount = 0, faceCount = 0, lodCount = 0, springCount = 0, textureSets = 0;
-         const std::string where = "submesh " + std::to_string(submesh) + ": ";
-         if (!in.Int(material) || !in.Int(vertexCount) || !in.Int(faceCount) || !in.Int(lodCount) ||
-             !in.Int(springCount) || !in.Int(textureSets))
+         int material = 0, vertices = 0, faces = 0, lodSteps = 0, springs = 0, textureSets = 0;
+      };
+
+      std::string CheckBinaryVertices(ByteReader& in, const SubmeshCounts& counts)
+      {
+         for (int vertex = 0; vertex < counts.vertices; ++vertex)
          {
-            return where + TRUNCATED;
-         }
-         if (vertexCount < 0 || faceCount < 0 || lodCount < 0 || springCount < 0 || textureSets < 0 ||
-             textureSets > MAX_TEXTURE_SETS)
-         {
-            return where + "negative or impossible counts";
-         }
-         const std::size_t vertexSize = 6 * FLOAT_SIZE + 3 * INT_SIZE + textureSets * 2 * FLOAT_SIZE +
-                                        (springCount > 0 ? FLOAT_SIZE : 0);
-         if (static_cast<std::size_t>(vertexCount) > in.Remaining() / vertexSize ||
-             static_cast<std::size_t>(faceCount) > in.Remaining() / (3 * INT_SIZE) ||
-             static_cast<std::size_t>(springCount) > in.Remaining() / (2 * INT_SIZE + 2 * FLOAT_SIZE))
-         {
-            return where + TRUNCATED;
-         }
-         for (int vertex = 0; vertex < vertexCount; ++vertex)
-         {
-            int influences = 0;
-            if (!in.Skip(6 * FLOAT_SIZE + 2 * INT_SIZE + textureSets * 2 * FLOAT_SIZE) ||
+            int collapseId = 0, influences = 0;
+            const std::string where = "vertex " + std::to_string(vertex) + ": ";
+            if (!in.Skip(6 * FLOAT_SIZE) || !in.Int(collapseId) ||
+                !in.Skip(INT_SIZE + counts.textureSets * 2 * FLOAT_SIZE) ||
                 !in.Count(influences, INT_SIZE + FLOAT_SIZE) || !in.Skip(influences * (INT_SIZE + FLOAT_SIZE)) ||
-                !in.Skip(springCount > 0 ? FLOAT_SIZE : 0))
+                !in.Skip(counts.springs > 0 ? FLOAT_SIZE : 0))
             {
-               return where + "vertex " + std::to_string(vertex) + ": " + TRUNCATED;
+               return where + TRUNCATED;
+            }
+            if (collapseId < -1 || collapseId >= counts.vertices)
+            {
+               return where + COLLAPSE_PROBLEM;
             }
          }
-         if (!in.Skip(springCount * (2 * INT_SIZE + 2 * FLOAT_SIZE)) || !in.Skip(faceCount * 3 * INT_SIZE))
+         return std::string();
+      }
+
+      std::string CheckBinarySpringsAndFaces(ByteReader& in, const SubmeshCounts& counts)
+      {
+         for (int spring = 0; spring < counts.springs; ++spring)
          {
-            return where + TRUNCATED;
+            int ends[2] = {0, 0};
+            if (!in.Int(ends[0]) || !in.Int(ends[1]) || !in.Skip(2 * FLOAT_SIZE))
+            {
+               return TRUNCATED;
+            }
+            if (ends[0] < 0 || ends[0] >= counts.vertices || ends[1] < 0 || ends[1] >= counts.vertices)
+            {
+               return SPRING_PROBLEM;
+            }
+         }
+         for (int face = 0; face < counts.faces; ++face)
+         {
+            int ids[3] = {0, 0, 0};
+            if (!in.Int(ids[0]) || !in.Int(ids[1]) || !in.Int(ids[2]))
+            {
+               return TRUNCATED;
+            }
+            const std::string problem = CheckFace(ids, counts.vertices);
+            if (!problem.empty())
+            {
+               return problem;
+            }
          }
          return std::string();
+      }
+
+      std::string CheckBinarySubmesh(ByteReader& in)
+      {
+         SubmeshCounts counts;
+         if (!in.Int(counts.material) || !in.Int(counts.vertices) || !in.Int(counts.faces) || !in.Int(counts.lodSteps) ||
+             !in.Int(counts.springs) || !in.Int(counts.textureSets))
+         {
+            return TRUNCATED;
+         }
+         if (counts.vertices < 0 || counts.faces < 0 || counts.lodSteps < 0 || counts.springs < 0 ||
+             counts.textureSets < 0 || counts.textureSets > MAX_TEXTURE_SETS)
+         {
+            return "negative or impossible counts";
+         }
+         // Cal3D reserves room for every count before it reads an item.
+         const std::size_t vertexSize = 6 * FLOAT_SIZE + 3 * INT_SIZE + counts.textureSets * 2 * FLOAT_SIZE +
+                                        (counts.springs > 0 ? FLOAT_SIZE : 0);
+         if (static_cast<std::size_t>(counts.vertices) > in.Remaining() / vertexSize ||
+             static_cast<std::size_t>(counts.faces) > in.Remaining() / (3 * INT_SIZE) ||
+             static_cast<std::size_t>(counts.springs) > in.Remaining() / (2 * INT_SIZE + 2 * FLOAT_SIZE))
+         {
+            return TRUNCATED;
+         }
+         const std::string problem = CheckBinaryVertices(in, counts);
+         return problem.empty() ? CheckBinarySpringsAndFaces(in, counts) : problem;
       }
 
       std::string CheckBinaryMesh(ByteReader& in)
@@ -195,10 +241,10 @@ namespace dtAnim
          }
          for (int submesh = 0; submesh < submeshCount; ++submesh)
          {
-            const std::string problem = CheckBinarySubmesh(in, submesh);
+            const std::string problem = CheckBinarySubmesh(in);
             if (!problem.empty())
             {
-               return problem;
+               return "submesh " + std::to_string(submesh) + ": " + problem;
             }
          }
          return std::string();
@@ -423,7 +469,21 @@ namespace dtAnim
          return CheckBoneHierarchy(bones);
       }
 
-      std::string CheckXmlVertex(const Element& vertex, int textureSets, bool hasSprings)
+      bool IdsInRange(const std::string& text, int count, int low, int high)
+      {
+         std::istringstream in(text);
+         int id = 0;
+         for (int i = 0; i < count; ++i)
+         {
+            if (!(in >> id) || id < low || id >= high)
+            {
+               return false;
+            }
+         }
+         return true;
+      }
+
+      std::string CheckXmlVertex(const Element& vertex, int textureSets, bool hasSprings, int vertexCount)
       {
          int influences = 0;
          ChildCursor cursor(vertex);
@@ -433,9 +493,17 @@ namespace dtAnim
             return "a VERTEX with NUMINFLUENCES and the numbers of POS and NORM is expected";
          }
          cursor.Take("COLOR", true);
-         if (cursor.Is("COLLAPSEID") && !cursor.TakeTexts({"COLLAPSEID", "COLLAPSECOUNT"}))
+         if (cursor.Is("COLLAPSEID"))
          {
-            return "COLLAPSEID without COLLAPSECOUNT";
+            const Element* collapse = cursor.Take("COLLAPSEID", true);
+            if (collapse == nullptr || cursor.Take("COLLAPSECOUNT", true) == nullptr)
+            {
+               return "COLLAPSEID without COLLAPSECOUNT";
+            }
+            if (!IdsInRange(collapse->text, 1, -1, vertexCount))
+            {
+               return COLLAPSE_PROBLEM;
+            }
          }
          for (int i = 0; i < textureSets; ++i)
          {
@@ -459,6 +527,41 @@ namespace dtAnim
          return cursor.AtEnd() ? std::string() : "unexpected elements in a VERTEX";
       }
 
+      std::string CheckXmlSpringsAndFaces(ChildCursor& cursor, int springs, int faces, int vertices)
+      {
+         for (int i = 0; i < springs; ++i)
+         {
+            const Element* spring = cursor.Take("SPRING", false);
+            if (spring == nullptr || spring->attributes.count("VERTEXID") == 0 || spring->attributes.count("COEF") == 0 ||
+                spring->attributes.count("LENGTH") == 0)
+            {
+               return "fewer SPRING elements with VERTEXID, COEF and LENGTH than NUMSPRINGS";
+            }
+            if (!IdsInRange(spring->attributes.at("VERTEXID"), 2, 0, vertices))
+            {
+               return SPRING_PROBLEM;
+            }
+         }
+         for (int i = 0; i < faces; ++i)
+         {
+            const Element* face = cursor.Take("FACE", false);
+            if (face == nullptr || face->attributes.count("VERTEXID") == 0 ||
+                !HoldsNumbers(face->attributes.at("VERTEXID"), 3))
+            {
+               return "fewer FACE elements with three VERTEXID numbers than NUMFACES";
+            }
+            std::istringstream text(face->attributes.at("VERTEXID"));
+            int ids[3] = {0, 0, 0};
+            text >> ids[0] >> ids[1] >> ids[2];
+            const std::string problem = CheckFace(ids, vertices);
+            if (!problem.empty())
+            {
+               return problem;
+            }
+         }
+         return std::string();
+      }
+
       std::string CheckXmlSubmesh(const Element& submesh)
       {
          int vertices = 0, faces = 0, springs = 0, textureSets = 0, count = 0;
@@ -476,29 +579,16 @@ namespace dtAnim
             {
                return "fewer VERTEX elements than NUMVERTICES";
             }
-            const std::string problem = CheckXmlVertex(*cursor.Take("VERTEX", false), textureSets, springs > 0);
+            const std::string problem = CheckXmlVertex(*cursor.Take("VERTEX", false), textureSets, springs > 0, vertices);
             if (!problem.empty())
             {
                return "vertex " + std::to_string(i) + ": " + problem;
             }
          }
-         for (int i = 0; i < springs; ++i)
+         const std::string problem = CheckXmlSpringsAndFaces(cursor, springs, faces, vertices);
+         if (!problem.empty())
          {
-            const Element* spring = cursor.Take("SPRING", false);
-            if (spring == nullptr || spring->attributes.count("VERTEXID") == 0 || spring->attributes.count("COEF") == 0 ||
-                spring->attributes.count("LENGTH") == 0)
-            {
-               return "fewer SPRING elements with VERTEXID, COEF and LENGTH than NUMSPRINGS";
-            }
-         }
-         for (int i = 0; i < faces; ++i)
-         {
-            const Element* face = cursor.Take("FACE", false);
-            if (face == nullptr || face->attributes.count("VERTEXID") == 0 ||
-                !HoldsNumbers(face->attributes.at("VERTEXID"), 3))
-            {
-               return "fewer FACE elements with three VERTEXID numbers than NUMFACES";
-            }
+            return problem;
          }
          return cursor.AtEnd() ? std::string() : "more elements in a SUBMESH than its counts say";
       }
@@ -703,6 +793,18 @@ namespace dtAnim
             {
                return "bone " + std::to_string(id) + ": its parents form a loop";
             }
+         }
+      }
+      return std::string();
+   }
+
+   std::string CheckFace(const int (&vertexIds)[3], int vertexCount)
+   {
+      for (const int id : vertexIds)
+      {
+         if (id < 0 || id >= vertexCount)
+         {
+            return "a face on vertex " + std::to_string(id) + ", which does not exist";
          }
       }
       return std::string();

@@ -28,6 +28,10 @@ namespace dtAnim
    /// it (once), and no parent chain loops; otherwise the reason.
    std::string CheckBoneHierarchy(const std::vector<BoneLinks>& bones);
 
+   /// Empty when each of a face's vertex ids names one of vertexCount vertices,
+   /// otherwise the reason. Cal3D indexes its vertices with them unchecked.
+   std::string CheckFace(const int (&vertexIds)[3], int vertexCount);
+
    /// Checks a part file before Cal3D reads it, for what Cal3D's own readers do
    /// not survive: counts that exceed the file, strings without their end,
    /// missing elements and attributes, and (for skeletons, whose loader already
