@@ -99,7 +99,7 @@ FigureAdaptation::FigureAdaptation(const CommandLine& line)
 {
    // Only the reason of a failure is shown, in the one line that names the file.
    dtUtil::Log& log = dtUtil::Log::GetInstance();
-   log.SetConsoleLevel(dtUtil::Log::LogMessageType(dtUtil::Log::LOG_ERROR + 1));
+   log.SetConsoleLevel(dtUtil::Log::LOG_NONE);
    log.SetListener([this](const dtUtil::Log::Entry& entry) {
       if (entry.type >= dtUtil::Log::LOG_WARNING)
       {

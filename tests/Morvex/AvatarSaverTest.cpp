@@ -243,12 +243,6 @@ namespace
       return points;
    }
 
-   std::string WithoutTimestamp(const std::string& text)
-   {
-      return std::regex_replace(text, std::regex("<lastUpdateTimestamp>[^<]*</lastUpdateTimestamp>"),
-                                "<lastUpdateTimestamp>T</lastUpdateTimestamp>");
-   }
-
    TEST_F(AvatarSaverTest, ExtraDataHoldsWeightHeightAndExactPoints)
    {
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Model();
@@ -282,7 +276,7 @@ namespace
                 "\n"
                 "</pois>\n"
                 "</zembrin_information>\n",
-                WithoutTimestamp(text));
+                ZembrinTest::WithoutSaveTime(text));
       const std::vector<std::pair<std::string, Attributes>> elements = ParseXml(mDir.File("avatar_ZembrinInfo.xml"));
       ASSERT_FALSE(elements.empty());
       EXPECT_EQ("zembrin_information", elements.front().first);

@@ -54,7 +54,7 @@ namespace
          {
             text.replace(at, folder.Path().size(), "FOLDER");
          }
-         files[entry.path().filename().string()] = text;
+         files[entry.path().filename().string()] = ZembrinTest::WithoutSaveTime(text);
       }
       return files;
    }

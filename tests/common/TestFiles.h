@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ namespace ZembrinTest
    {
       std::ofstream file(path, std::ios::binary);
       file << text;
+   }
+
+   /// The text of a saved extra-data file with its save time taken out, so that
+   /// two saves of one figure compare equal whenever they were made.
+   inline std::string WithoutSaveTime(const std::string& text)
+   {
+      static const std::regex saveTime("<lastUpdateTimestamp>[^<]*</lastUpdateTimestamp>");
+      return std::regex_replace(text, saveTime, "<lastUpdateTimestamp>T</lastUpdateTimestamp>");
    }
 
    inline std::string ReadText(const std::string& path)

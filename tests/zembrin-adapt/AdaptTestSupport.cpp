@@ -69,7 +69,6 @@ namespace AdaptTest
 
    std::map<std::string, std::string> FigureFiles(const std::string& folder)
    {
-      static const std::regex saveTime("<lastUpdateTimestamp>[^<]*</lastUpdateTimestamp>");
       std::map<std::string, std::string> files;
       for (const auto& entry : std::filesystem::directory_iterator(folder))
       {
@@ -79,7 +78,7 @@ namespace AdaptTest
             continue;
          }
          files[entry.path().filename().string()] =
-            std::regex_replace(ZembrinTest::ReadText(entry.path().string()), saveTime, "");
+            ZembrinTest::WithoutSaveTime(ZembrinTest::ReadText(entry.path().string()));
       }
       return files;
    }

@@ -17,7 +17,9 @@ namespace dtUtil
          LOG_DEBUG = 0,
          LOG_INFO = 1,
          LOG_WARNING = 2,
-         LOG_ERROR = 3
+         LOG_ERROR = 3,
+         /// Only for SetConsoleLevel: no message goes to the console.
+         LOG_NONE = 4
       };
 
       struct Entry
