@@ -99,6 +99,8 @@ namespace
    }
 }
 
+const char* const ROW_RUNNER_VARIABLE = "ZEMBRIN_ADAPT_RUNNER";
+
 PopulationRun::PopulationRun(const CommandLine& line)
    : mLine(line)
    , mShardIndex(line.shardIndex)
@@ -108,6 +110,7 @@ PopulationRun::PopulationRun(const CommandLine& line)
 {
    std::error_code error;
    mProgram = fs::read_symlink("/proc/self/exe", error).string();
+   setenv(ROW_RUNNER_VARIABLE, std::to_string(getpid()).c_str(), 1);
 }
 
 bool PopulationRun::ChooseShard(std::string& error)

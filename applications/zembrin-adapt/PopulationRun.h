@@ -52,4 +52,9 @@ private:
    std::chrono::steady_clock::time_point mStart;
 };
 
+/// Environment variable through which a table run tells its row processes its
+/// process id: a row whose runner is gone before it could ask to be ended with
+/// it stops at once.
+extern const char* const ROW_RUNNER_VARIABLE;
+
 #endif

@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <string>
 
 namespace
 {
@@ -78,8 +80,14 @@ namespace
       if (!line.statusFile.empty())
       {
          // A table row's process ends with the run that started it: a
-         // stopped run leaves nothing working behind.
+         // stopped run leaves nothing working behind. A runner that died
+         // before this line sends no signal, so check that it still lives.
          prctl(PR_SET_PDEATHSIG, SIGTERM);
+         const char* runner = std::getenv(ROW_RUNNER_VARIABLE);
+         if (runner != nullptr && std::to_string(getppid()) != runner)
+         {
+            return 1;
+         }
       }
       if (!line.logFile.empty())
       {
