@@ -12,4 +12,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build-sanitize
-ctest --output-on-failure -j"$(nproc)" --timeout 1500
+# The programs with a window run through X and OpenGL libraries built without
+# frame pointers: only the slow unwinder gives their allocations stacks that the
+# leak suppressions can match.
+gui='^(ViewerTests|EditorTest|EditorScenarioTest|EditorEqualityTest|MainWindowTest|ZembrinProgramTest)'
+ctest --output-on-failure -j"$(nproc)" --timeout 1500 -E "$gui"
+ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0" ctest --output-on-failure -j"$(nproc)" --timeout 1500 -R "$gui"

@@ -52,7 +52,7 @@ host=$(hostname -s)
 node=$(slurmd -C | head -n 1 | sed "s/^NodeName=[^ ]*/NodeName=$host/")
 cat > "$R/etc/slurm.conf" << CONF
 ClusterName=test
-SlurmctldHost=localhost
+SlurmctldHost=$host(127.0.0.1)
 SlurmUser=root
 SlurmdUser=root
 AuthType=auth/munge
@@ -85,11 +85,15 @@ munged -f --socket="$R/munge/munge.sock" --key-file="$R/munge/munge.key" \
   --pid-file="$R/munge/munged.pid" --log-file="$R/munge/munged.log" --seed-file="$R/munge/munged.seed"
 slurmctld -i
 slurmd -N "$host"
+# The controller is named by its address: a machine without a hosts entry for
+# localhost still starts the cluster. Each query is bounded, and so is the wait.
+ready=""
 for _ in $(seq 300); do
-  [ "$(sinfo -h -o %T 2> /dev/null)" = "idle" ] && break
+  [ "$(timeout 5 sinfo -h -o %T 2> /dev/null)" = "idle" ] && { ready=1; break; }
   sleep 0.1
+  [ "$SECONDS" -gt 120 ] && break
 done
-[ "$(sinfo -h -o %T)" = "idle" ] || { echo "the test cluster did not become ready"; exit 1; }
+[ -n "$ready" ] || { echo "the test cluster did not become ready"; exit 1; }
 
 # 12 rows: characters of several heights and volumes, one export converted to
 # KORIMO and one missing input.
