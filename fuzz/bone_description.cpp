@@ -2,14 +2,11 @@
 #include <Trandle/ExportReader.h>
 
 #include "FuzzSupport.h"
+#include "SampleExport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-   static const Trandle::RamsisExport sample = [] {
-      Trandle::RamsisExport figure;
-      Trandle::ReadExport(ZEMBRIN_SOURCE_DIR "/zembrin_data/ramsis_exp/Adult175.exp", figure);
-      return figure;
-   }();
+   const Trandle::RamsisExport& sample = ZembrinFuzz::SampleExport();
    std::vector<Trandle::Bone> bones;
    if (Trandle::ReadBones(ZembrinFuzz::WriteScratch("HSBonesDescription.txt", data, size), sample.joints, bones))
    {
