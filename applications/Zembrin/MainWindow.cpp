@@ -289,7 +289,7 @@ void MainWindow::OnAbout()
                          "left mouse button turns, right button pans, wheel zooms."));
 }
 
-void MainWindow::SetAvatarViewerApp(ViewerApplication* viewer)
+bool MainWindow::SetAvatarViewerApp(ViewerApplication* viewer)
 {
    mViewer = viewer;
    dtQt::OSGGraphicsWindowQt* input = dynamic_cast<dtQt::OSGGraphicsWindowQt*>(viewer->GetInputGraphicsWindow());
@@ -299,7 +299,7 @@ void MainWindow::SetAvatarViewerApp(ViewerApplication* viewer)
       dtUtil::Log::GetInstance().LogMessage("MainWindow::SetAvatarViewerApp", 133,
                                             "Unable to initialize. The deltawin could not be created with a QGLWidget.",
                                             dtUtil::Log::LOG_ERROR);
-      return;
+      return false;
    }
    QOpenGLWidget* inputView = input->GetQGLWidget();
    QOpenGLWidget* resultView = result->GetQGLWidget();
@@ -311,6 +311,7 @@ void MainWindow::SetAvatarViewerApp(ViewerApplication* viewer)
       mSplitter->addWidget(resultView);
    }
    ConnectViewer();
+   return true;
 }
 
 void MainWindow::ConnectViewer()

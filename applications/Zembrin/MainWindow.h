@@ -29,7 +29,8 @@ public:
 
    /// Embeds the viewer's two views and connects the window and the panels to
    /// it. Without Qt OpenGL widgets behind the views nothing is connected.
-   void SetAvatarViewerApp(ViewerApplication* viewer);
+   /// Places the viewer's two 3D views; false (logged) when the platform gave no views.
+   bool SetAvatarViewerApp(ViewerApplication* viewer);
    /// Opens the file a program's arguments name (the first one after the
    /// program's own name), as File > Open would.
    void OpenCommandLineFile(const QStringList& arguments);

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
    Kelvo::SetGlobalPaths();
@@ -23,7 +25,15 @@ int main(int argc, char* argv[])
    MainWindow* window = new MainWindow;
    window->resize(1200, 800);
    dtCore::RefPtr<ViewerApplication> viewer = new ViewerApplication;
-   window->SetAvatarViewerApp(viewer.get());
+   if (!window->SetAvatarViewerApp(viewer.get()))
+   {
+      std::fprintf(stderr, "Zembrin cannot show its 3D views: the platform \"%s\" gives no OpenGL window.\n",
+                   qPrintable(QGuiApplication::platformName()));
+      viewer = nullptr;
+      delete window;
+      delete application;
+      return 1;
+   }
    window->show();
    // Once the event loop runs, so that the window is drawn behind the questions.
    QTimer::singleShot(0, window, [window]() { window->OpenCommandLineFile(QCoreApplication::arguments()); });

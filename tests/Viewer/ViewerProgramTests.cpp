@@ -87,3 +87,25 @@ TEST(ViewerProgram, FailsClearlyOnAMissingFileAndBadOptions)
    EXPECT_EQ(RunViewer({"--mode", "sketchy", "a.xml"}), 2);
    EXPECT_EQ(RunViewer({}), 2);
 }
+
+TEST(ViewerProgram, RefusesAPlatformThatCannotShowOpenGLViews)
+{
+   const QString picture = PICTURES + "viewer_no_opengl.png";
+   // Both platforms used to crash when the window was shown (offscreen only with
+   // a display); offscreen without one wrote an empty picture and reported success.
+   for (const QString platform : {"minimal", "offscreen"})
+   {
+      QFile::remove(picture);
+      QProcess viewer;
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert("QT_QPA_PLATFORM", platform);
+      viewer.setProcessEnvironment(environment);
+      viewer.start(QStringLiteral(ZEMBRIN_STAGE_DIR "/ZembrinViewer"),
+                   {"--screenshot", picture, QStringLiteral(ZEMBRIN_STAGE_DIR "/zembrin_data/retarget_model/avatar.xml")});
+      ASSERT_TRUE(viewer.waitForFinished(120000)) << platform.toStdString();
+      EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << platform.toStdString();
+      EXPECT_EQ(viewer.exitCode(), 1) << platform.toStdString();
+      EXPECT_TRUE(viewer.readAllStandardError().contains("Could not create a view window")) << platform.toStdString();
+      EXPECT_FALSE(QFile::exists(picture)) << platform.toStdString();
+   }
+}

@@ -38,11 +38,16 @@ namespace
       return waitpid(pid, &status, WNOHANG) == 0;
    }
 
-   pid_t StartEditor()
+   /// Starts the staged editor; on the given Qt platform when there is one.
+   pid_t StartEditor(const char* platform = nullptr)
    {
       const pid_t pid = fork();
       if (pid == 0)
       {
+         if (platform != nullptr)
+         {
+            setenv("QT_QPA_PLATFORM", platform, 1);
+         }
          if (chdir(ZEMBRIN_STAGE_DIR) == 0)
          {
             execl(ZEMBRIN_STAGE_DIR "/Zembrin", "Zembrin", static_cast<char*>(nullptr));
@@ -74,4 +79,29 @@ TEST(ZembrinProgramTest, StartsAndStaysQuietWhenIdle)
    kill(editor, SIGTERM);
    int status = 0;
    waitpid(editor, &status, 0);
+}
+
+TEST(ZembrinProgramTest, EndsWithAnErrorWhereThePlatformCannotShowOpenGLViews)
+{
+   // Both platforms used to crash when the main window was shown.
+   for (const char* platform : {"minimal", "offscreen"})
+   {
+      const pid_t editor = StartEditor(platform);
+      ASSERT_GT(editor, 0);
+      int status = 0;
+      pid_t ended = 0;
+      for (int waited = 0; waited < 600 && ended == 0; ++waited)
+      {
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         ended = waitpid(editor, &status, WNOHANG);
+      }
+      if (ended == 0)
+      {
+         kill(editor, SIGKILL);
+         waitpid(editor, &status, 0);
+         FAIL() << platform << ": the editor kept running without views";
+      }
+      ASSERT_TRUE(WIFEXITED(status)) << platform << ": ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 1) << platform;
+   }
 }

@@ -14,6 +14,10 @@ namespace dtQt
       /// QApplication. Windows created before keep their kind.
       static void EnableQtGUIWrapper();
 
+      /// Whether this Qt platform can show OpenGL widgets inside windows. Windowless
+      /// platforms (offscreen, minimal, ...) and displays without OpenGL cannot.
+      static bool PlatformHostsOpenGLViews();
+
       explicit QtGuiWindowSystemWrapper(osg::GraphicsContext::WindowingSystemInterface* wrapped);
 
       unsigned int getNumScreens(const osg::GraphicsContext::ScreenIdentifier& screen) override;
@@ -21,6 +25,7 @@ namespace dtQt
                              osg::GraphicsContext::ScreenSettings& settings) override;
       void enumerateScreenSettings(const osg::GraphicsContext::ScreenIdentifier& screen,
                                    osg::GraphicsContext::ScreenSettingsList& settingsList) override;
+      /// A new Qt OpenGL window, or null where the platform cannot show one.
       osg::GraphicsContext* createGraphicsContext(osg::GraphicsContext::Traits* traits) override;
 
    protected:
