@@ -48,10 +48,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <thread>
 
 namespace
 {
@@ -381,6 +383,17 @@ namespace
       return stat >> id >> name >> state && state != "Z";
    }
 
+   /// Whether the process ends within five seconds: a killed process that has
+   /// not been given the processor yet still shows as running for a moment.
+   bool EndsSoon(const std::string& pid)
+   {
+      for (int tries = 0; tries < 100 && Running(pid); ++tries)
+      {
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      return !Running(pid);
+   }
+
    /// Puts the python configuration back and lifts the time limit, however
    /// the test ends.
    struct PythonConfigRestorer
@@ -466,7 +479,7 @@ TEST_F(EditorTest, AHangingConversionCanBeCancelledOrEndsAtItsTimeLimit)
       // The converter and the python it started are both ended.
       const std::string pid = ZembrinTest::ReadText(folder.File("pid"));
       ASSERT_FALSE(pid.empty());
-      EXPECT_FALSE(Running(pid.substr(0, pid.find('\n'))));
+      EXPECT_TRUE(EndsSoon(pid.substr(0, pid.find('\n'))));
       EXPECT_TRUE(FolderContents(converted) == before) << "the converted-avatar folder changed";
       const std::filesystem::path parent = std::filesystem::path(converted).parent_path().parent_path();
       for (const auto& entry : std::filesystem::directory_iterator(parent))
