@@ -28,8 +28,8 @@ public:
    ~MainWindow() override;
 
    /// Embeds the viewer's two views and connects the window and the panels to
-   /// it. Without Qt OpenGL widgets behind the views nothing is connected.
-   /// Places the viewer's two 3D views; false (logged) when the platform gave no views.
+   /// it. Without Qt OpenGL widgets behind the views nothing is connected and
+   /// the answer is false (logged).
    bool SetAvatarViewerApp(ViewerApplication* viewer);
    /// Opens the file a program's arguments name (the first one after the
    /// program's own name), as File > Open would.
