@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
-#include <cmath>
+#include <Kelvo/StringUtils.h>
+
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -61,17 +62,10 @@ namespace
       "  zembrin-adapt --table people.csv --out-dir adapted -j 4\n"
       "  zembrin-adapt --table people.csv --out-dir adapted --resume\n";
 
-   bool ReadNumber(const std::string& text, double& value)
-   {
-      char* end = nullptr;
-      value = std::strtod(text.c_str(), &end);
-      return !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value);
-   }
-
    bool ReadPositive(const std::string& text, float& value)
    {
       double number = 0.0;
-      if (!ReadNumber(text, number) || number <= 0.0)
+      if (!Kelvo::ReadNumber(text, number) || number <= 0.0)
       {
          return false;
       }
@@ -83,7 +77,7 @@ namespace
    bool ReadFactor(const std::string& text, float& percentage)
    {
       double factor = 0.0;
-      if (!ReadNumber(text, factor) || factor <= 0.0)
+      if (!Kelvo::ReadNumber(text, factor) || factor <= 0.0)
       {
          return false;
       }
@@ -127,7 +121,7 @@ namespace
       for (int i = 0; i < 3; ++i)
       {
          const std::string::size_type comma = i < 2 ? coordinates.find(',', start) : coordinates.size();
-         if (comma == std::string::npos || !ReadNumber(coordinates.substr(start, comma - start), values[i]))
+         if (comma == std::string::npos || !Kelvo::ReadNumber(coordinates.substr(start, comma - start), values[i]))
          {
             return false;
          }

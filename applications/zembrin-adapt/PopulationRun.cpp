@@ -3,6 +3,7 @@
 #include "Csv.h"
 
 #include <Kelvo/CommandRunner.h>
+#include <Kelvo/StringUtils.h>
 
 #include <sched.h>
 #include <unistd.h>
@@ -77,9 +78,8 @@ namespace
    /// figure lacks it.
    std::string Measured(const std::string& value)
    {
-      char* end = nullptr;
-      const double number = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || number != number)
+      double number = 0.0;
+      if (!Kelvo::ReadNumber(value, number))
       {
          return std::string();
       }

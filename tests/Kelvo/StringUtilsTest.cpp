@@ -63,4 +63,22 @@ namespace
          EXPECT_EQ(c.escaped, out) << c.text;
       }
    }
+
+   TEST(ReadNumberTest, TakesOnlyWholeFiniteNumbers)
+   {
+      const struct
+      {
+         const char* text;
+         bool read;
+      } cases[] = {{"1.75", true}, {"-2e3", true}, {"", false}, {"1.75m", false}, {"1,75", false},
+                   {"inf", false}, {"nan", false}, {"1e999", false}};
+      for (const auto& c : cases)
+      {
+         double value = 0.0;
+         EXPECT_EQ(c.read, Kelvo::ReadNumber(c.text, value)) << c.text;
+      }
+      double value = 0.0;
+      ASSERT_TRUE(Kelvo::ReadNumber("-2e3", value));
+      EXPECT_EQ(value, -2000.0);
+   }
 }

@@ -2,6 +2,7 @@
 // support files, and the whole shipped data set.
 
 #include <Figure/DataWriter.h>
+#include <Kelvo/StringUtils.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -31,13 +32,6 @@ namespace
       "  FigureGenerator --help\n"
       "The exports are in millimetres, z up, origin between the hip joints, the figure facing -x\n"
       "with its left side toward -y.\n";
-
-   bool ReadNumber(const std::string& text, double& value)
-   {
-      char* end = nullptr;
-      value = std::strtod(text.c_str(), &end);
-      return !text.empty() && end != nullptr && *end == '\0';
-   }
 
    int Fail(const std::string& message)
    {
@@ -83,7 +77,7 @@ int main(int argc, char** argv)
          name = value;
       }
       else if ((option == "--height" || option == "--mass" || option == "--girth" || option == "--detail") &&
-               !ReadNumber(value, number))
+               !Kelvo::ReadNumber(value, number))
       {
          return Fail(option + " needs a number, not \"" + value + "\"");
       }

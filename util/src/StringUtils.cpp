@@ -1,5 +1,8 @@
 #include <Kelvo/StringUtils.h>
 
+#include <cmath>
+#include <cstdlib>
+
 namespace Kelvo
 {
    const std::string RemoveSpaces(const std::string& text, const std::string& set)
@@ -110,6 +113,13 @@ namespace Kelvo
       std::string value;
       AppendXmlAttributeValue(text, value);
       return value;
+   }
+
+   bool ReadNumber(const std::string& text, double& value)
+   {
+      char* end = nullptr;
+      value = std::strtod(text.c_str(), &end);
+      return !text.empty() && *end == '\0' && std::isfinite(value);
    }
 
    tm* GetTime()

@@ -25,6 +25,9 @@ namespace Kelvo
    /// text escaped for an XML attribute value; characters XML cannot carry are dropped.
    std::string XmlAttributeValue(const std::string& text);
 
+   /// Reads text, all of it, as a finite number into value; false otherwise.
+   bool ReadNumber(const std::string& text, double& value);
+
    /// The current local calendar time; the C library's static storage.
    tm* GetTime();
 }
