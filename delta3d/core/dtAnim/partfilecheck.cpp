@@ -593,6 +593,21 @@ namespace dtAnim
          return cursor.AtEnd() ? std::string() : "more elements in a SUBMESH than its counts say";
       }
 
+      /// The first problem check finds in the children, named by kind and index.
+      std::string FirstChildProblem(const Element& parent, const std::string& kind,
+                                    std::string (*check)(const Element&))
+      {
+         for (std::size_t i = 0; i < parent.children.size(); ++i)
+         {
+            const std::string problem = check(parent.children[i]);
+            if (!problem.empty())
+            {
+               return kind + " " + std::to_string(i) + ": " + problem;
+            }
+         }
+         return std::string();
+      }
+
       std::string CheckXmlMesh(const Element& mesh)
       {
          int submeshes = 0;
@@ -601,15 +616,7 @@ namespace dtAnim
          {
             return "NUMSUBMESH missing or not the number of SUBMESH elements";
          }
-         for (std::size_t i = 0; i < mesh.children.size(); ++i)
-         {
-            const std::string problem = CheckXmlSubmesh(mesh.children[i]);
-            if (!problem.empty())
-            {
-               return "submesh " + std::to_string(i) + ": " + problem;
-            }
-         }
-         return std::string();
+         return FirstChildProblem(mesh, "submesh", CheckXmlSubmesh);
       }
 
       std::string CheckXmlMaterial(const Element& material)
@@ -658,15 +665,7 @@ namespace dtAnim
          {
             return "DURATION or NUMTRACKS missing, or not the number of TRACK elements";
          }
-         for (std::size_t i = 0; i < animation.children.size(); ++i)
-         {
-            const std::string problem = CheckXmlTrack(animation.children[i]);
-            if (!problem.empty())
-            {
-               return "track " + std::to_string(i) + ": " + problem;
-            }
-         }
-         return std::string();
+         return FirstChildProblem(animation, "track", CheckXmlTrack);
       }
 
       const char* MainElementName(PartKind kind)
