@@ -4,10 +4,10 @@
 // What every fuzz target shares: a private scratch folder for the files the
 // readers open, and a quiet log (the readers log every bad line they meet).
 
+#include <Kelvo/ScratchFolder.h>
 #include <dtUtil/log.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,38 +15,19 @@
 
 namespace ZembrinFuzz
 {
-   /// A folder of this process, under /dev/shm when there is one, created at
-   /// the first call and removed when the process ends.
-   class ScratchFolder
+   /// A folder of this process, under /dev/shm when there is one, removed when
+   /// the process ends; made with the log quietened.
+   struct Scratch
    {
-   public:
-      ScratchFolder()
-      {
-         const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-         std::string pattern = base + "/zembrin-fuzz-XXXXXX";
-         std::vector<char> buffer(pattern.begin(), pattern.end());
-         buffer.push_back('\0');
-         mPath = mkdtemp(buffer.data());
-         dtUtil::Log::GetInstance().SetLogFile("");
-      }
-      ~ScratchFolder()
-      {
-         std::error_code ignored;
-         std::filesystem::remove_all(mPath, ignored);
-      }
-      ScratchFolder(const ScratchFolder&) = delete;
-      ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-      const std::string& Path() const { return mPath; }
-
-   private:
-      std::string mPath;
+      Scratch() { dtUtil::Log::GetInstance().SetLogFile(""); }
+      const Kelvo::ScratchFolder folder{"zembrin-fuzz", std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp"};
    };
 
+   /// The scratch folder, made at the first call.
    inline const std::string& ScratchDir()
    {
-      static const ScratchFolder folder;
-      return folder.Path();
+      static const Scratch scratch;
+      return scratch.folder.Path();
    }
 
    /// Writes bytes into a file of the scratch folder and returns its path.

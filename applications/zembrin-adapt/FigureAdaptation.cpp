@@ -1,9 +1,8 @@
 #include "FigureAdaptation.h"
 
-#include "ScratchFolder.h"
-
 #include <Kelvo/CommandRunner.h>
 #include <Kelvo/Paths.h>
+#include <Kelvo/ScratchFolder.h>
 #include <Morvex/AdaptationPipeline.h>
 #include <Morvex/CoreModelCopy.h>
 #include <Morvex/GltfExporter.h>
@@ -217,7 +216,7 @@ bool FigureAdaptation::LoadCharacter(const std::string& path)
 bool FigureAdaptation::LoadExport()
 {
    Ostrel::EXPParser::GetInstance()->LoadMassData(mLine.input);
-   ScratchFolder scratch("zembrin-adapt");
+   Kelvo::ScratchFolder scratch("zembrin-adapt");
    if (!scratch.Valid())
    {
       return Fail(mLine.input, "no temporary folder could be made for the conversion");

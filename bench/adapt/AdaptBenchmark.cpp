@@ -3,10 +3,10 @@
 // new height and weight and saved, by zembrin-adapt with -j 1 and -j 2. The
 // figures per second are the counter "figures/s"; their ratio is the speed-up.
 #include <Kelvo/CommandRunner.h>
+#include <Kelvo/ScratchFolder.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,9 +23,9 @@ namespace
    {
    public:
       Population()
+         : mScratch("adapt-bench")
+         , mFolder(mScratch.Path())
       {
-         std::string pattern = (fs::temp_directory_path() / "adapt-bench-XXXXXX").string();
-         mFolder = mkdtemp(pattern.data());
          std::ofstream table(mFolder + "/people.csv");
          table << "id,input,height,weight,convert\n";
          for (int i = 0; i < FIGURES; ++i)
@@ -44,18 +44,13 @@ namespace
          }
       }
 
-      ~Population()
-      {
-         std::error_code ignored;
-         fs::remove_all(mFolder, ignored);
-      }
-
       bool Ready() const { return mReady; }
       std::string Table() const { return mFolder + "/people.csv"; }
       std::string Output() const { return mFolder + "/adapted"; }
 
    private:
-      std::string mFolder;
+      const Kelvo::ScratchFolder mScratch;
+      const std::string mFolder;
       bool mReady = true;
    };
 

@@ -6,10 +6,10 @@
 #include <Trandle/MeshBuilder.h>
 
 #include <Kelvo/CommandRunner.h>
+#include <Kelvo/ScratchFolder.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -23,21 +23,15 @@ namespace
    {
    public:
       LargeExport()
+         : mScratch("trandle-bench")
+         , mFolder(mScratch.Path())
+         , mOutput(mFolder + "/out/")
       {
-         std::string pattern = (fs::temp_directory_path() / "trandle-bench-XXXXXX").string();
-         mFolder = mkdtemp(pattern.data());
-         mOutput = mFolder + "/out/";
          fs::create_directories(mOutput);
          fs::copy_file(std::string(ZEMBRIN_SOURCE_DIR) + "/zembrin_data/python_source/matrixUtils.py",
                        mOutput + "matrixUtils.py");
          mGenerated = Kelvo::RunProgram({std::string(ZEMBRIN_STAGE_DIR) + "/FigureGenerator", "--export", mFolder,
                                          "--name", "Large", "--detail", "10"}) == 0;
-      }
-
-      ~LargeExport()
-      {
-         std::error_code ignored;
-         fs::remove_all(mFolder, ignored);
       }
 
       bool IsGenerated() const { return mGenerated; }
@@ -51,8 +45,9 @@ namespace
       std::string File(const std::string& name) const { return mFolder + "/" + name; }
 
    private:
-      std::string mFolder;
-      std::string mOutput;
+      const Kelvo::ScratchFolder mScratch;
+      const std::string mFolder;
+      const std::string mOutput;
       bool mGenerated = false;
    };
 
