@@ -70,6 +70,17 @@ namespace Morvex
             }
          }
 
+         /// Height of the figure as posed now.
+         float PosedHeight() const
+         {
+            VerticalExtent extent;
+            for (const CalVector& p : mPosed)
+            {
+               extent.Add(p.z);
+            }
+            return extent.Height();
+         }
+
          /// Height of the stretched figure, measured as the posed height is.
          float Height(float factor) const
          {
@@ -147,16 +158,6 @@ namespace Morvex
          std::vector<CalVector> mNormals;
       };
 
-      std::vector<CalVector> Offsets(CalCoreSkeleton& skeleton)
-      {
-         std::vector<CalVector> offsets;
-         for (CalCoreBone* bone : skeleton.getVectorCoreBone())
-         {
-            offsets.push_back(bone != nullptr ? bone->getTranslation() : CalVector());
-         }
-         return offsets;
-      }
-
       /// Foot bones keep their offsets, so the feet keep their size while the
       /// body grows or shrinks.
       const std::set<std::string> UNSCALED_BONES = {
@@ -207,31 +208,36 @@ namespace Morvex
          return Refuse(message.str());
       }
       mLastError.clear();
-      const float current = GetPosedHeight();
       CalCoreSkeleton* skeleton = GetSkeleton();
-      if (std::fabs(current) <= MEASURABLE_HEIGHT || std::fabs(current - height) <= HEIGHT_TOLERANCE ||
-          skeleton == nullptr)
+      if (skeleton == nullptr)
       {
          return true;
       }
       const HeightStretch stretch(*mModel->GetCalCoreModel());
+      const float current = stretch.PosedHeight();
+      if (std::fabs(current) <= MEASURABLE_HEIGHT || std::fabs(current - height) <= HEIGHT_TOLERANCE)
+      {
+         return true;
+      }
       // The stretched height is piecewise affine in the factor, so secant
-      // steps reach it in one or two corrections.
+      // steps reach it in one or two corrections. The factor applied is always
+      // one whose height was measured.
       double previousFactor = 1.0;
       double previousError = static_cast<double>(current) - height;
       double factor = height / static_cast<double>(current);
-      double error = previousError;
-      for (int step = 0; step < MAXIMUM_CORRECTIONS && std::isfinite(factor); ++step)
+      double error = static_cast<double>(stretch.Height(static_cast<float>(factor))) - height;
+      for (int step = 1; step < MAXIMUM_CORRECTIONS && std::fabs(error) > CORRECTION_TARGET && error != previousError;
+           ++step)
       {
-         error = static_cast<double>(stretch.Height(static_cast<float>(factor))) - height;
-         if (std::fabs(error) <= CORRECTION_TARGET || error == previousError)
+         const double next = factor - error * (factor - previousFactor) / (error - previousError);
+         if (!std::isfinite(next))
          {
             break;
          }
-         const double next = factor - error * (factor - previousFactor) / (error - previousError);
          previousFactor = factor;
          previousError = error;
          factor = next;
+         error = static_cast<double>(stretch.Height(static_cast<float>(factor))) - height;
       }
       if (!(std::fabs(error) <= HEIGHT_TOLERANCE))
       {
@@ -240,7 +246,7 @@ namespace Morvex
                  << current << " m tall.";
          return Refuse(message.str());
       }
-      ScaleOffsets(*skeleton, Offsets(*skeleton), static_cast<float>(factor));
+      ScaleOffsets(*skeleton, static_cast<float>(factor));
       stretch.Apply(*mModel->GetCalCoreModel(), static_cast<float>(factor));
       return true;
    }
@@ -262,14 +268,13 @@ namespace Morvex
       return mModel->GetCalModel()->getSkeleton()->getCoreSkeleton();
    }
 
-   void HeightModifier::ScaleOffsets(CalCoreSkeleton& skeleton, const std::vector<CalVector>& original, float factor)
+   void HeightModifier::ScaleOffsets(CalCoreSkeleton& skeleton, float factor)
    {
-      std::vector<CalCoreBone*>& bones = skeleton.getVectorCoreBone();
-      for (std::size_t id = 0; id < bones.size() && id < original.size(); ++id)
+      for (CalCoreBone* bone : skeleton.getVectorCoreBone())
       {
-         if (bones[id] != nullptr && UNSCALED_BONES.count(bones[id]->getName()) == 0)
+         if (bone != nullptr && UNSCALED_BONES.count(bone->getName()) == 0)
          {
-            bones[id]->setTranslation(original[id] * factor);
+            bone->setTranslation(bone->getTranslation() * factor);
          }
       }
       skeleton.calculateState();

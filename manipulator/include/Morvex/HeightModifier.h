@@ -6,10 +6,7 @@
 
 #include <osg/Referenced>
 
-#include <cal3d/vector.h>
-
 #include <string>
-#include <vector>
 
 class CalCoreSkeleton;
 
@@ -47,7 +44,7 @@ namespace Morvex
       /// Records and logs why a height was refused; always false.
       bool Refuse(const std::string& message);
       /// Sets every offset but the feet's to its original times factor.
-      static void ScaleOffsets(CalCoreSkeleton& skeleton, const std::vector<CalVector>& original, float factor);
+      static void ScaleOffsets(CalCoreSkeleton& skeleton, float factor);
 
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
       std::string mLastError;
