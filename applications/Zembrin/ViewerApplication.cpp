@@ -202,7 +202,7 @@ void ViewerApplication::ReportAdaptation(const Morvex::AdaptationPipeline::Outco
    case Morvex::AdaptationPipeline::NOT_REQUESTED:
       break;
    }
-   const std::string unknown = outcome.DescribeUnknownNames();
+   const std::string unknown = outcome.DescribeProblems();
    if (!unknown.empty())
    {
       emit ErrorOccured(QString::fromStdString(unknown + " Nothing else was changed."));

@@ -151,7 +151,7 @@ bool FigureAdaptation::Run()
    }
    if (!outcome.Complete())
    {
-      return Fail(mLine.input, outcome.DescribeUnknownNames());
+      return Fail(mLine.input, outcome.DescribeProblems());
    }
    const std::filesystem::path output(mLine.output);
    std::error_code error;

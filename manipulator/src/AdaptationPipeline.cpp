@@ -70,12 +70,13 @@ namespace Morvex
 
    bool AdaptationPipeline::Outcome::Complete() const
    {
-      return (conversion == NOT_REQUESTED || conversion == CONVERTED) && unknownBones.empty() && unknownPoints.empty();
+      return (conversion == NOT_REQUESTED || conversion == CONVERTED) && unknownBones.empty() && unknownPoints.empty() &&
+             heightRefusal.empty();
    }
 
-   std::string AdaptationPipeline::Outcome::DescribeUnknownNames() const
+   std::string AdaptationPipeline::Outcome::DescribeProblems() const
    {
-      std::string text;
+      std::string text = heightRefusal;
       if (!unknownBones.empty())
       {
          text += (text.empty() ? "" : " ") + std::string("The skeleton has no bone named ") + JoinNames(unknownBones) + ".";
@@ -123,7 +124,10 @@ namespace Morvex
       if (options.height > 0.0f)
       {
          Note("Set avatar height ...");
-         avatar.SetAvatarHeight(options.height);
+         if (!avatar.SetAvatarHeight(options.height, &outcome.heightRefusal))
+         {
+            return outcome;
+         }
       }
       if (options.totalVolume > 0.0f)
       {

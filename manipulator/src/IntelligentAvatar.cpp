@@ -54,14 +54,19 @@ namespace Morvex
       return modifier->GetAvatarHeight();
    }
 
-   bool IntelligentAvatar::SetAvatarHeight(float height)
+   bool IntelligentAvatar::SetAvatarHeight(float height, std::string* refusal)
    {
       if (!mModel.valid())
       {
          return false;
       }
       dtCore::RefPtr<HeightModifier> modifier = new HeightModifier(mModel.get());
-      return modifier->SetAvatarHeight(height);
+      const bool set = modifier->SetAvatarHeight(height);
+      if (refusal != nullptr)
+      {
+         *refusal = modifier->GetLastErrorMessage();
+      }
+      return set;
    }
 
    float IntelligentAvatar::GetAvatarWeight()

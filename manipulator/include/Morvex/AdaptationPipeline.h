@@ -62,10 +62,13 @@ namespace Morvex
          Conversion conversion = NOT_REQUESTED;
          std::vector<std::string> unknownBones;
          std::vector<std::string> unknownPoints;
+         /// Why the height was not set; empty when it was or none was asked.
+         std::string heightRefusal;
 
          bool Complete() const;
-         /// The names the figure lacks, as a message; empty when there are none.
-         std::string DescribeUnknownNames() const;
+         /// The refused height and the names the figure lacks, as a message;
+         /// empty when there are none.
+         std::string DescribeProblems() const;
       };
 
       /// Progress lines ("Set avatar height ...") go to the stream when given.

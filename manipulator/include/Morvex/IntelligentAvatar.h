@@ -39,8 +39,9 @@ namespace Morvex
       float GetAvatarHeight();
       /// Rescales the skeleton so that the posed figure is height metres tall
       /// (within 0.5 mm); false without a model or for a height that is not a
-      /// positive number (logged; the figure is left as it was).
-      bool SetAvatarHeight(float height);
+      /// positive number or cannot be reached (logged, and the reason given to
+      /// refusal when there is one; the figure is left as it was).
+      bool SetAvatarHeight(float height, std::string* refusal = nullptr);
       /// The weight from the RAMSIS mass data (-1 without it), whatever was set.
       float GetAvatarWeight();
       /// The weight to save with the character (kilograms).
