@@ -2,6 +2,7 @@
 // and the fault, nothing crashes, and nothing in the character's folder is
 // written or changed. Add a row to extend the table.
 #include <dtAnim/cal3ddatabase.h>
+#include <dtAnim/partfilecheck.h>
 
 #include "LogCapture.h"
 #include "TestFiles.h"
@@ -9,6 +10,7 @@
 #include <cal3d/cal3d.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -282,4 +284,14 @@ namespace
                   "body.cmf\": submesh 0: a face on vertex -1077952577, which does not exist"},
       HostileCase{"binaryGarbage", "binary.xml", Write("body.cmf", std::string(64, '\xff')),
                   "body.cmf\": not a Cal3D mesh file"}));
+
+   TEST(PartFileCheckTest, ChecksAnXmlPartInAProcessThatHasReadNoXmlYet)
+   {
+      // A new process of this test alone: nothing has started Xerces before the check.
+      GTEST_FLAG_SET(death_test_style, "threadsafe");
+      ZembrinTest::TempDir folder;
+      ZembrinTest::WriteText(folder.File("skin.xrf"), MATERIAL);
+      EXPECT_EXIT(std::exit(dtAnim::CheckPartFile(folder.File("skin.xrf"), dtAnim::PartKind::MATERIAL).empty() ? 0 : 1),
+                  ::testing::ExitedWithCode(0), "");
+   }
 }

@@ -708,9 +708,11 @@ namespace dtAnim
          ElementTreeHandler tree;
          try
          {
+            // The reader first: making it starts Xerces, which the input source needs.
+            const auto reader = dtUtil::CreateXmlReader(tree);
             const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(),
                                                     path.c_str());
-            dtUtil::CreateXmlReader(tree)->parse(source);
+            reader->parse(source);
          }
          catch (const xercesc::SAXParseException& error)
          {
