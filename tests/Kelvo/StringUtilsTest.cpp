@@ -55,6 +55,7 @@ namespace
          {"surrogate \xED\xA0\x80", false, "surrogate "}, // U+D800
          {"noncharacter \xEF\xBF\xBF", false, "noncharacter "},
          {"beyond \xF4\x90\x80\x80", false, "beyond "}, // U+110000
+         {"lead F8 \xF8\x90\x80\x80", false, "lead F8 "}, // no UTF-8 lead byte
       };
       for (const auto& c : cases)
       {

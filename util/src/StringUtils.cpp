@@ -44,7 +44,8 @@ namespace Kelvo
       {
          return 1;
       }
-      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+      // 0xF8 and above lead no UTF-8 sequence; 0x80 to 0xBF only continue one.
+      const std::size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
       if (length == 0 || at + length > text.size())
       {
          return 0;
