@@ -13,6 +13,7 @@ namespace dtUtil
       case Log::LOG_INFO: return "INFO";
       case Log::LOG_WARNING: return "WARNING";
       case Log::LOG_ERROR: return "ERROR";
+      case Log::LOG_NONE: return "NONE";
       }
       return "UNKNOWN";
    }
