@@ -113,7 +113,7 @@ namespace Trandle
       {
          for (const Bone& bone : data.bones)
          {
-            if (!IsInRange(bone.position) || !IsInRange(bone.translation))
+            if (!IsInRange(bone.position))
             {
                return RefuseOutOfRange("Bone " + bone.name, bone.position);
             }
