@@ -1,5 +1,6 @@
 #include "AccuracyReport.h"
 
+#include <Morvex/AvatarSaver.h>
 #include <Morvex/FigureMeasurement.h>
 #include <Ostrel/SkeletonValidator.h>
 
@@ -29,11 +30,6 @@ namespace
       std::ostringstream text;
       text << in.rdbuf();
       return text.str();
-   }
-
-   std::string ExtraDataPath(const std::string& character)
-   {
-      return character.substr(0, character.find_last_of('.')) + "_ZembrinInfo.xml";
    }
 
    /// Numbers as text: metres to the micrometre, nothing for not a number.
@@ -105,7 +101,7 @@ bool AccuracyReport::Measure(const std::string& character, std::string& problem)
       problem = "the saved character could not be read back";
       return false;
    }
-   const std::string extraData = ReadFile(ExtraDataPath(character));
+   const std::string extraData = ReadFile(Morvex::AvatarSaver::GetExtraDataPath(character));
    std::smatch weight;
    if (std::regex_search(extraData, weight, std::regex("<weight>([^<]*)</weight>")))
    {
@@ -123,10 +119,13 @@ void AccuracyReport::CollectLines(dtAnim::Cal3DModelWrapper& saved, const std::s
    const double requestedWeight = mRequested.weight > 0.0f ? mRequested.weight : NOT_MEASURED;
    mLines.push_back({"weight", "kg", {requestedWeight}, {mWeight}});
    CalCoreSkeleton* skeleton = saved.GetCalModel()->getSkeleton()->getCoreSkeleton();
+   // A cut removes the bone with all below it, so only a bone left whole (its
+   // length was already no longer than asked) has a length to read back; the
+   // length is measured as the cutter measures it.
    for (const auto& length : mRequested.boneLengths)
    {
       const int id = skeleton->getCoreBoneId(length.first);
-      const double achieved = id >= 0 ? skeleton->getCoreBone(id)->getTranslation().length() : NOT_MEASURED;
+      const double achieved = id >= 0 ? skeleton->getCoreBone(id)->getTranslationBoneSpace().length() : NOT_MEASURED;
       mLines.push_back({"bone " + length.first, "m", {length.second}, {achieved}});
    }
    for (const auto& move : mRequested.pointMoves)

@@ -166,16 +166,6 @@ namespace Morvex
          return text.str();
       }
 
-      /// Path of the extra-data file: the character path without the extension
-      /// of its file name, plus the suffix.
-      std::string ExtraDataPath(const std::string& characterPath)
-      {
-         const std::string::size_type nameStart = FileNameStart(characterPath);
-         const std::string::size_type dot = characterPath.find_last_of('.');
-         const bool hasExtension = dot != std::string::npos && dot > nameStart;
-         return characterPath.substr(0, hasExtension ? dot : std::string::npos) + EXTRA_DATA_SUFFIX;
-      }
-
       /// False with the reason when a point's name or bone cannot be written.
       bool CheckSpecialPointNames(const SpecialPointMap& points, std::string& error)
       {
@@ -270,7 +260,7 @@ namespace Morvex
          CharacterWriter(const std::string& path, const std::string& directory)
             : mPath(path)
             , mDirectory(directory)
-            , mExtraDataPath(ExtraDataPath(path))
+            , mExtraDataPath(AvatarSaver::GetExtraDataPath(path))
             , mUsedNames({path.substr(directory.size()), mExtraDataPath.substr(directory.size())})
             // A character file named like the skeleton must not be overwritten by it.
             , mSkeletonFile(UniqueFileName(SKELETON_NAME, SKELETON_EXTENSION, mUsedNames))
@@ -355,6 +345,14 @@ namespace Morvex
          dtAnim::CharacterFileHandler mExpected; ///< the parts the character file must name
          SaveTransaction mTransaction;
       };
+   }
+
+   std::string AvatarSaver::GetExtraDataPath(const std::string& characterPath)
+   {
+      const std::string::size_type nameStart = FileNameStart(characterPath);
+      const std::string::size_type dot = characterPath.find_last_of('.');
+      const bool hasExtension = dot != std::string::npos && dot > nameStart;
+      return characterPath.substr(0, hasExtension ? dot : std::string::npos) + EXTRA_DATA_SUFFIX;
    }
 
    AvatarSaver::AvatarExtraData::AvatarExtraData(float weight, float height, const SpecialPointMap& specialPoints)

@@ -292,6 +292,12 @@ TEST(AdaptProgramTest, ReportedStatureIsThatOfTheSavedFiles)
                                  folder.File("report.txt")),
              0);
    EXPECT_NE(ZembrinTest::ReadText(folder.File("report.txt")).find("stature (m)"), std::string::npos);
+   // A dot in a folder's name is no extension: the report reads the extra data the save wrote.
+   ASSERT_EQ(AdaptTest::RunAdapt({TargetCharacter(), "--weight", "70", "--json", "-o", folder.File("k.d/avatar")},
+                                 folder.File("report.json")),
+             0);
+   EXPECT_NE(ZembrinTest::ReadText(folder.File("report.json")).find("\"weight\": 70}, \"measures\""), std::string::npos)
+      << ZembrinTest::ReadText(folder.File("report.json"));
 }
 
 TEST(AdaptProgramTest, GltfExportOfTheResultIsWrittenOrClearlyRefused)

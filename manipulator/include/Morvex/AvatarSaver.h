@@ -48,6 +48,10 @@ namespace Morvex
       /// GetLastErrorMessage() tells why.
       bool SaveModel(const std::string& path, const dtAnim::Cal3DModelWrapper* model, AvatarExtraData& record);
 
+      /// Where SaveModel puts the extra data of a character saved at characterPath:
+      /// the path without its file name's extension, plus "_ZembrinInfo.xml".
+      static std::string GetExtraDataPath(const std::string& characterPath);
+
       /// Writes the extra-data file alone; false when it could not be written.
       bool SaveExtraData(const std::string& path, AvatarExtraData& record);
 
