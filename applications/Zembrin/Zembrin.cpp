@@ -25,9 +25,6 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
-
-#include <unistd.h>
-
 #include <iostream>
 
 namespace
@@ -254,13 +251,6 @@ bool Zembrin::ConvertHSToCAL3D(const QString& expFile)
       return false;
    }
 
-   // The converter answers NOT_STARTED, passed on from its own runner, for a
-   // python it cannot start: tell that apart from a converter that cannot be
-   // started by whether the converter can be started at all.
-   if (access(Kelvo::GetTrandlePath().c_str(), X_OK) != 0)
-   {
-      return Fail(CONVERSION_FAILED + "The converter could not be started: " + Kelvo::GetTrandlePath());
-   }
    // The converter writes into a fresh folder beside the converted-avatar
    // folder, which takes its place only after a complete run: a cancelled,
    // ended or failed run leaves the previous conversion as it was.
