@@ -388,6 +388,8 @@ void MainWindow::LoadFile(const QString& fileName)
    QApplication::setOverrideCursor(Qt::WaitCursor);
    // The whole load, conversion included, runs inside this emit.
    emit FileToLoad(fileName, convert);
+   // Every load, a failed one too, takes the result away: nothing is left to save.
+   SetResultUnsaved(false);
    mLastFile = fileName;
    QApplication::restoreOverrideCursor();
 }
@@ -395,7 +397,6 @@ void MainWindow::LoadFile(const QString& fileName)
 void MainWindow::OnFileLoaded(const QString& fileName)
 {
    statusBar()->showMessage(tr("File loaded"), 2000);
-   SetResultUnsaved(false);
    setWindowTitle(QString("%1[*] \u2014 Zembrin").arg(QFileInfo(fileName).fileName()));
    RememberRecentFile(fileName);
 }

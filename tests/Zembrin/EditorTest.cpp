@@ -605,6 +605,24 @@ TEST_F(EditorTest, AnUnsavedResultIsLostOnlyWhenTheUserSaysSo)
    EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
 }
 
+TEST_F(EditorTest, AFailedLoadLeavesNoResultToSave)
+{
+   TwoCharacters characters;
+   Open(characters.first);
+   Action("Apply")->trigger();
+   ASSERT_TRUE(mWindow->isWindowModified());
+   const std::string broken = characters.folder.File("broken.xml");
+   ZembrinTest::WriteText(broken, "<character name=\"x\">");
+   mResponder.QueueAnswer(QMessageBox::Discard);
+   Open(broken);
+   EXPECT_FALSE(mResponder.Warnings().isEmpty());
+   // The result is gone with the failed load: closing asks nothing.
+   EXPECT_FALSE(mWindow->isWindowModified());
+   const int asked = mResponder.Questions().size();
+   EXPECT_TRUE(mWindow->close());
+   EXPECT_EQ(mResponder.Questions().size(), asked) << mResponder.Questions().join("|").toStdString();
+}
+
 TEST_F(EditorTest, RecentFilesListTheLastEightOpenedNewestFirstAndOpenThem)
 {
    // Eight older entries: one more file pushes the oldest out.
