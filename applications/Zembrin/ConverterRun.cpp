@@ -6,12 +6,15 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
 namespace
 {
    const double DEFAULT_TIME_LIMIT = 120.0;
+   /// A day: longer limits would overflow the timer's milliseconds.
+   const double MAXIMUM_TIME_LIMIT = 24.0 * 3600.0;
 
    /// Ends the program and everything it started (its process group).
    void EndProcessGroup(QProcess& process)
@@ -34,7 +37,7 @@ double ConverterRun::GetTimeLimit()
 {
    bool valid = false;
    const double seconds = qEnvironmentVariable("ZEMBRIN_CONVERTER_TIME_LIMIT").toDouble(&valid);
-   return valid && seconds > 0.0 ? seconds : DEFAULT_TIME_LIMIT;
+   return valid && seconds > 0.0 ? std::min(seconds, MAXIMUM_TIME_LIMIT) : DEFAULT_TIME_LIMIT;
 }
 
 ConverterRun::Outcome ConverterRun::Run(const QString& step)

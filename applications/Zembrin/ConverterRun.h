@@ -30,7 +30,7 @@ public:
    /// The exit status of a FINISHED run.
    int GetExitStatus() const { return mExitStatus; }
    /// Seconds a run may take: ZEMBRIN_CONVERTER_TIME_LIMIT when it holds a
-   /// positive number, otherwise two minutes.
+   /// positive number (at most a day), otherwise two minutes.
    static double GetTimeLimit();
 
 private:

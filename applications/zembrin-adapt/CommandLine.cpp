@@ -39,7 +39,7 @@ namespace
       "                         output folder's name) and input (relative to the table's\n"
       "                         folder); several cuts or points in one cell are separated\n"
       "                         by ';', convert is yes or no, an empty cell is not applied\n"
-      "  --out-dir DIR          DIR/ID/avatar.xml per row, DIR/summary.csv, DIR/logs/ID.log\n"
+      "  --out-dir DIR          DIR/ID/avatar.xml per row, DIR/summary.csv, DIR/logs/ID.txt\n"
       "  -j, --jobs N           rows adapted at once, each in its own process\n"
       "                         (default: the number of processors)\n"
       "  --resume               skip rows whose output folder is complete\n"

@@ -107,7 +107,7 @@ namespace Summary
 
    int Merge(const std::string& folder)
    {
-      const std::regex shardName("summary-shard-([0-9]+)-of-([0-9]+)\\.csv");
+      const std::regex shardName("summary-shard-([0-9]{1,7})-of-([0-9]{1,7})\\.csv");
       std::map<int, std::map<int, std::string>> shardsByCount;
       std::error_code error;
       for (const auto& entry : std::filesystem::directory_iterator(folder, error))

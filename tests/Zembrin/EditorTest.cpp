@@ -1,6 +1,7 @@
 // The whole editor as main() builds it, driven through its menus, tool bar,
 // panels and dialogs. Needs an X display with OpenGL (run under xvfb-run).
 
+#include "ConverterRun.h"
 #include "DialogResponder.h"
 #include "QtTestApplication.h"
 #include "MainWindow.h"
@@ -411,6 +412,22 @@ namespace
       const std::string path;
       const std::string text;
    };
+}
+
+TEST(ConverterRunTest, TimeLimitIsAPositiveNumberOfSecondsOfAtMostADay)
+{
+   const struct
+   {
+      const char* value;
+      double seconds;
+   } cases[] = {{"2.5", 2.5}, {"0", 120.0}, {"-3", 120.0}, {"soon", 120.0}, {"inf", 86400.0}, {"1e12", 86400.0}};
+   for (const auto& c : cases)
+   {
+      qputenv("ZEMBRIN_CONVERTER_TIME_LIMIT", c.value);
+      EXPECT_EQ(ConverterRun::GetTimeLimit(), c.seconds) << c.value;
+   }
+   qunsetenv("ZEMBRIN_CONVERTER_TIME_LIMIT");
+   EXPECT_EQ(ConverterRun::GetTimeLimit(), 120.0);
 }
 
 TEST_F(EditorTest, AHangingConversionCanBeCancelledOrEndsAtItsTimeLimit)

@@ -258,6 +258,13 @@ TEST(AdaptProgramTest, ShardsMergeIntoTheSummaryOfOneRun)
    fs::remove(sharded + "/summary-shard-1-of-3.csv");
    EXPECT_EQ(AdaptTest::RunAdapt({"--merge", sharded}, folder.File("merge.txt")), 1);
    EXPECT_NE(ZembrinTest::ReadText(folder.File("merge.txt")).find("shard 1 of 3 is missing"), std::string::npos);
+
+   // A file named with a shard count beyond any run is no shard summary (it ended the merge).
+   const std::string stray = folder.File("stray");
+   fs::create_directories(stray);
+   ZembrinTest::WriteText(stray + "/summary-shard-0-of-99999999999.csv", "row\n");
+   EXPECT_EQ(AdaptTest::RunAdapt({"--merge", stray}, folder.File("merge.txt")), 1);
+   EXPECT_NE(ZembrinTest::ReadText(folder.File("merge.txt")).find("no shard summaries"), std::string::npos);
 }
 
 TEST(AdaptProgramTest, ReportedStatureIsThatOfTheSavedFiles)
