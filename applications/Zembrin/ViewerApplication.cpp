@@ -4,6 +4,7 @@
 #include "Zembrin.h"
 
 #include <Kelvo/Paths.h>
+#include <Ostrel/DescriptionFiles.h>
 
 #include <dtQt/deltastepper.h>
 
@@ -18,7 +19,6 @@
 
 namespace
 {
-   const int KORIMO_SKELETON = 1;
    const char* const PRESS_APPLY = "Press Apply";
 
    /// The files of a folder with the time each was last written.
@@ -84,7 +84,7 @@ void ViewerApplication::OnLoadCharFile(const QString& filename, bool convert)
       emit EnableSpecialPoints(false);
       return;
    }
-   if (convert && mInput->GetSkeletonType() != KORIMO_SKELETON)
+   if (convert && mInput->GetSkeletonType() != Ostrel::SKELETON_KORIMO)
    {
       ReportError(mInput.get());
    }

@@ -10,6 +10,7 @@
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Morvex/SpecialPoint.h>
+#include <Ostrel/DescriptionFiles.h>
 #include <Ostrel/EXPParser.h>
 #include <Ostrel/SkeletonValidator.h>
 
@@ -159,7 +160,7 @@ bool Zembrin::LoadCopyOf(const Zembrin& other)
 void Zembrin::SetFacingBySkeleton()
 {
    const int type = mValidator->GetSkeletonType();
-   const bool ownLayout = type == 0 || type == 1;
+   const bool ownLayout = type == Ostrel::SKELETON_RAMSIS || type == Ostrel::SKELETON_KORIMO;
    mRenderer->SetFacing(ownLayout ? osg::Vec3(-1.0f, 0.0f, 0.0f) : osg::Vec3(0.0f, -1.0f, 0.0f));
 }
 
@@ -192,10 +193,10 @@ void Zembrin::UpdateModelLabel()
 {
    switch (mValidator->GetSkeletonType())
    {
-   case 0:
+   case Ostrel::SKELETON_RAMSIS:
       mRenderer->SetModelLabel("RAMSIS Model");
       break;
-   case 1:
+   case Ostrel::SKELETON_KORIMO:
       mRenderer->SetModelLabel("KORIMO Model");
       break;
    default:

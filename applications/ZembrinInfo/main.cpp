@@ -5,6 +5,7 @@
 #include <Kelvo/Paths.h>
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/GltfExporter.h>
+#include <Ostrel/DescriptionFiles.h>
 #include <Ostrel/SkeletonValidator.h>
 #include <dtAnim/cal3ddatabase.h>
 
@@ -31,7 +32,7 @@ namespace
 
    const char* SkeletonKind(int type)
    {
-      return type == 0 ? "RAMSIS" : "KORIMO";
+      return type == Ostrel::SKELETON_RAMSIS ? "RAMSIS" : "KORIMO";
    }
 
    void PrintRegions(Ostrel::BoneGroupMap& groups)
