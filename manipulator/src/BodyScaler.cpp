@@ -238,14 +238,15 @@ namespace Morvex
       CalCoreModel* coreModel = GetCoreModel();
       if (coreModel != nullptr)
       {
-         RestoreOverlappedVertices(*coreModel, PairsToRestore(), [this](const std::string& first, const std::string&)
+         DropPairsScaledApart();
+         RestoreOverlappedVertices(*coreModel, mOverlappedVertices, [this](const std::string& first, const std::string&)
          {
             return IsWinningMesh(first) ? SeamWinner::First : SeamWinner::Second;
          });
       }
    }
 
-   std::vector<OverlappedVertexPair> BodyScaler::PairsToRestore() const
+   void BodyScaler::DropPairsScaledApart()
    {
       // Two vertices of scaled meshes that merely lay near each other (the
       // pelvis matches loosely along x, so its vertices find their mirror
@@ -253,18 +254,12 @@ namespace Morvex
       // moving one by the other's displacement would push it off its place.
       // Pairs that coincided are kept, so seams between scaled parts close.
       const std::set<std::string> resized(mResizedMeshNames.begin(), mResizedMeshNames.end());
-      std::vector<OverlappedVertexPair> pairs;
-      for (const OverlappedVertexPair& pair : mOverlappedVertices)
-      {
-         const CalVector& a = pair.first.position;
-         const CalVector& b = pair.second.position;
-         const bool coincided = a.x == b.x && a.y == b.y && a.z == b.z;
-         if (coincided || !IsOneOf(pair.first.mesh, resized) || !IsOneOf(pair.second.mesh, resized))
-         {
-            pairs.push_back(pair);
-         }
-      }
-      return pairs;
+      const auto scaledApart = [&resized](const OverlappedVertexPair& pair) {
+         return !SamePosition(pair.first.position, pair.second.position) && IsOneOf(pair.first.mesh, resized) &&
+                IsOneOf(pair.second.mesh, resized);
+      };
+      mOverlappedVertices.erase(std::remove_if(mOverlappedVertices.begin(), mOverlappedVertices.end(), scaledApart),
+                                mOverlappedVertices.end());
    }
 
    bool BodyScaler::IsWinningMesh(const std::string& meshName) const

@@ -46,11 +46,6 @@ namespace Morvex
          return index >= 0 && index < static_cast<int>(vertices.size());
       }
 
-      bool SamePosition(const CalVector& a, const CalVector& b)
-      {
-         return a.x == b.x && a.y == b.y && a.z == b.z;
-      }
-
       /// Where a follower goes when its winner moved from winnerWas to winnerNow.
       CalVector Follow(const CalVector& followerWas, const CalVector& winnerWas, const CalVector& winnerNow)
       {
@@ -60,6 +55,11 @@ namespace Morvex
          }
          return followerWas + (winnerNow - winnerWas);
       }
+   }
+
+   bool SamePosition(const CalVector& a, const CalVector& b)
+   {
+      return a.x == b.x && a.y == b.y && a.z == b.z;
    }
 
    void RestoreOverlappedVertices(CalCoreModel& model, const std::vector<OverlappedVertexPair>& pairs,

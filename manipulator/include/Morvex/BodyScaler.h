@@ -66,9 +66,8 @@ namespace Morvex
       void UpdateOverlappedVerteces();
       /// Whether a pair's first end keeps its position.
       bool IsWinningMesh(const std::string& meshName) const;
-      /// The gathered pairs less those between two scaled meshes that did not
-      /// coincide.
-      std::vector<OverlappedVertexPair> PairsToRestore() const;
+      /// Drops the gathered pairs between two scaled meshes that did not coincide.
+      void DropPairsScaledApart();
 
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
       Ostrel::EXPParser* mParser;

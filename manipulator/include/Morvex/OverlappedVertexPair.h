@@ -62,6 +62,9 @@ namespace Morvex
    /// Decides the winner of a pair from the meshes of its two ends.
    typedef std::function<SeamWinner(const std::string& firstMesh, const std::string& secondMesh)> SeamRule;
 
+   /// Whether two positions are bit for bit the same: vertices stored on one point.
+   bool SamePosition(const CalVector& a, const CalVector& b);
+
    /// Makes each pair, in list order, follow its winning end again (positions
    /// only): an end that coincided exactly with the winner when the pair was
    /// found takes the winner's position; one that lay within the tolerances but
