@@ -6,6 +6,7 @@
 #include <Morvex/CoreModelCopy.h>
 #include <Morvex/IntelligentAvatar.h>
 
+#include "BarePass.h"
 #include "ScalerFixtures.h"
 
 #include <Kelvo/Paths.h>
@@ -52,18 +53,7 @@ namespace
    {
       for (auto _ : state)
       {
-         float sum = 0.0f;
-         for (int id = 0; id < model.getCoreMeshCount(); ++id)
-         {
-            for (CalCoreSubmesh* submesh : model.getCoreMesh(id)->getVectorCoreSubmesh())
-            {
-               for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
-               {
-                  sum += vertex.position.x + vertex.position.y + vertex.position.z;
-               }
-            }
-         }
-         benchmark::DoNotOptimize(sum);
+         benchmark::DoNotOptimize(ZembrinBench::BarePass(model));
       }
    }
 

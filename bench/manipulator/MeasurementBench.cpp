@@ -4,6 +4,7 @@
 
 #include <Morvex/FigureMeasurement.h>
 
+#include "BarePass.h"
 #include "ScalerFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -12,32 +13,13 @@
 
 namespace
 {
-   /// One pass over every stored vertex position of the figure.
-   float BarePass(dtAnim::Cal3DModelWrapper& model)
-   {
-      float sum = 0.0f;
-      CalCoreModel* core = model.GetCalCoreModel();
-      for (int id = 0; id < core->getCoreMeshCount(); ++id)
-      {
-         for (CalCoreSubmesh* submesh : core->getCoreMesh(id)->getVectorCoreSubmesh())
-         {
-            for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
-            {
-               sum += vertex.position.x + vertex.position.y + vertex.position.z;
-            }
-         }
-      }
-      return sum;
-   }
-
-   /// Seconds per bare pass, the best of many.
    double BarePassSeconds(dtAnim::Cal3DModelWrapper& model)
    {
       double best = 1e9;
       for (int i = 0; i < 50; ++i)
       {
          const auto start = std::chrono::steady_clock::now();
-         benchmark::DoNotOptimize(BarePass(model));
+         benchmark::DoNotOptimize(ZembrinBench::BarePass(*model.GetCalCoreModel()));
          best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       }
       return best;
