@@ -27,11 +27,16 @@ namespace Ostrel
 
    BodyRegion::~BodyRegion() = default;
 
-   bool BodyRegion::SelectBodyRegion(CalCoreBone* bone, int depth)
+   bool BodyRegion::SelectBodyRegion(CalCoreBone* bone, int)
    {
-      // A path longer than the skeleton has bones goes round a loop of child ids:
-      // stop there instead of recursing until the stack overflows.
-      if (bone == nullptr || mSkeleton == nullptr || depth > static_cast<int>(mSkeleton->getVectorCoreBone().size()))
+      std::set<const CalCoreBone*> walked;
+      return SelectFrom(bone, walked);
+   }
+
+   bool BodyRegion::SelectFrom(CalCoreBone* bone, std::set<const CalCoreBone*>& walked)
+   {
+      // A child list that loops would lead back to a bone already walked.
+      if (bone == nullptr || mSkeleton == nullptr || !walked.insert(bone).second)
       {
          return false;
       }
@@ -42,7 +47,7 @@ namespace Ostrel
       }
       for (int childId : bone->getListChildId())
       {
-         if (SelectBodyRegion(mSkeleton->getCoreBone(childId), depth + 1))
+         if (SelectFrom(mSkeleton->getCoreBone(childId), walked))
          {
             return true;
          }

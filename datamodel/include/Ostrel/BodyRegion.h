@@ -22,8 +22,8 @@ namespace Ostrel
    {
    public:
       /// Walks the subtree of bone (depth in the tree height, 1 at bone); true
-      /// as soon as the predicate accepts a bone. depth counts the bones above
-      /// bone in this walk; it only stops walks round looping child lists.
+      /// as soon as the predicate accepts a bone. depth is not used. A bone met
+      /// again (a child list that loops) is not walked twice.
       bool SelectBodyRegion(CalCoreBone* bone, int depth = 0);
 
       /// The bone ids collected by the walk.
@@ -51,6 +51,8 @@ namespace Ostrel
                              std::list<std::string>& names, bool left, bool right) const;
 
    private:
+      bool SelectFrom(CalCoreBone* bone, std::set<const CalCoreBone*>& walked);
+
       int mTreeHeight;
       CalCoreSkeleton* mSkeleton;
       SkeletonValidator* mValidator;
