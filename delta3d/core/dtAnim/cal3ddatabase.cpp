@@ -8,9 +8,6 @@
 
 #include <cal3d/cal3d.h>
 
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/util/XMLException.hpp>
-
 #include <memory>
 
 namespace dtAnim
@@ -191,18 +188,10 @@ namespace dtAnim
    dtCore::RefPtr<Cal3DModelWrapper> Cal3DDatabase::Load(const std::string& filename)
    {
       // Whatever the files hold, a bad character costs the caller nothing but
-      // a null model: Xerces and Cal3D report some faults by throwing.
+      // a null model: Cal3D reports some faults by throwing.
       try
       {
          return LoadCharacter(filename);
-      }
-      catch (const xercesc::SAXParseException& error)
-      {
-         Fail("character file", filename, dtUtil::DescribeParseError(error));
-      }
-      catch (const xercesc::XMLException& error)
-      {
-         Fail("character file", filename, dtUtil::ToUtf8(error.getMessage()));
       }
       catch (const std::exception& error)
       {
@@ -223,7 +212,12 @@ namespace dtAnim
          return nullptr;
       }
       CharacterFileHandler handler;
-      dtUtil::CreateXmlReader(handler)->parse(filename.c_str());
+      std::string problem;
+      if (!dtUtil::ReadXmlFile(filename, handler, problem))
+      {
+         Fail("character file", filename, problem);
+         return nullptr;
+      }
 
       auto core = std::make_shared<CalCoreModel>(handler.mName.empty() ? filename : handler.mName);
       if (!LoadParts(*core, handler, DirectoryOf(filename)))

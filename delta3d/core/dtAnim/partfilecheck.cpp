@@ -706,21 +706,15 @@ namespace dtAnim
          }
          text = WrapTopLevel(text);
          ElementTreeHandler tree;
-         try
-         {
-            // The reader first: making it starts Xerces, which the input source needs.
-            const auto reader = dtUtil::CreateXmlReader(tree);
+         std::string problem;
+         const auto parseText = [&text, &path](xercesc::SAX2XMLReader& reader) {
             const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(),
                                                     path.c_str());
-            reader->parse(source);
-         }
-         catch (const xercesc::SAXParseException& error)
+            reader.parse(source);
+         };
+         if (!dtUtil::ReadXml(tree, parseText, problem))
          {
-            return dtUtil::DescribeParseError(error);
-         }
-         catch (const dtUtil::XmlRefused& error)
-         {
-            return error.what();
+            return problem;
          }
          // Cal3D takes the first element, or the one after a HEADER.
          const std::vector<Element>& top = tree.root.children.front().children;

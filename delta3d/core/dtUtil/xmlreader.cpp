@@ -43,11 +43,12 @@ namespace dtUtil
       return reader;
    }
 
-   bool ReadXmlFile(const std::string& path, XmlHandler& handler, std::string& error)
+   bool ReadXml(XmlHandler& handler, const std::function<void(xercesc::SAX2XMLReader&)>& parse, std::string& error)
    {
       try
       {
-         CreateXmlReader(handler)->parse(path.c_str());
+         // The reader first: making it starts Xerces, which input sources need.
+         parse(*CreateXmlReader(handler));
          return true;
       }
       catch (const xercesc::SAXParseException& exception)
@@ -63,6 +64,11 @@ namespace dtUtil
          error = exception.what();
       }
       return false;
+   }
+
+   bool ReadXmlFile(const std::string& path, XmlHandler& handler, std::string& error)
+   {
+      return ReadXml(handler, [&path](xercesc::SAX2XMLReader& reader) { reader.parse(path.c_str()); }, error);
    }
 
    std::string AttributeValue(const xercesc::Attributes& attributes, const char* name)

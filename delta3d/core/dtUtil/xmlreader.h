@@ -6,6 +6,7 @@
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,9 +35,12 @@ namespace dtUtil
    /// handler (content, errors and lexical events).
    std::unique_ptr<xercesc::SAX2XMLReader> CreateXmlReader(XmlHandler& handler);
 
-   /// Parses the file with the handler; false, with the reason, when the file
-   /// cannot be read or is not well-formed or is refused. Never throws for what
-   /// the file holds.
+   /// Makes a reader for the handler and lets parse run it; false, with the
+   /// reason, when the input cannot be read or is not well-formed or is
+   /// refused. Never throws for what the input holds.
+   bool ReadXml(XmlHandler& handler, const std::function<void(xercesc::SAX2XMLReader&)>& parse, std::string& error);
+
+   /// ReadXml of the file at path.
    bool ReadXmlFile(const std::string& path, XmlHandler& handler, std::string& error);
 
    /// Value of the named attribute as UTF-8; empty when it is missing.
