@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -90,6 +91,7 @@ AdaptorWidget::AdaptorWidget(const QString& title, QWidget* parent)
    , mHasCharacter(false)
    , mApplying(false)
    , mApplyPending(false)
+   , mFillingControls(false)
 {
    // Names for finding the controls (accessibility, tests).
    mWeightSpinBox->setObjectName("weightSpinBox");
@@ -98,8 +100,6 @@ AdaptorWidget::AdaptorWidget(const QString& title, QWidget* parent)
    mTotalSpinBox->setObjectName("totalSpinBox");
    mTorsoSlider->setObjectName("torsoSlider");
    mTorsoSpinBox->setObjectName("torsoSpinBox");
-   setFeatures(QDockWidget::NoDockWidgetFeatures);
-   setMinimumSize(330, 50);
 
    QGroupBox* group = new QGroupBox;
    QGridLayout* grid = new QGridLayout(group);
@@ -113,18 +113,41 @@ AdaptorWidget::AdaptorWidget(const QString& title, QWidget* parent)
    mLivePreviewBox->setChecked(true);
    mLivePreviewBox->setToolTip(tr("Apply each change by itself while Apply takes less than %1 ms")
                                   .arg(LIVE_PREVIEW_LIMIT_MS));
+   ConnectLivePreview();
+   TickBoxesOnChange();
+
+   // The controls scroll in a short window; Apply stays in sight below them.
+   QScrollArea* scrollArea = new QScrollArea;
+   scrollArea->setWidgetResizable(true);
+   scrollArea->setWidget(group);
+   QWidget* content = new QWidget;
+   QVBoxLayout* layout = new QVBoxLayout(content);
+   layout->setContentsMargins(0, 0, 0, 0);
+   layout->addWidget(scrollArea);
    QHBoxLayout* applyRow = new QHBoxLayout;
+   applyRow->setContentsMargins(6, 0, 6, 6);
    applyRow->addWidget(mLivePreviewBox);
    applyRow->addStretch();
    applyRow->addWidget(applyButton);
-   grid->addLayout(applyRow, 4, 0);
-   ConnectLivePreview();
+   layout->addLayout(applyRow);
+   setWidget(content);
+}
 
-   QScrollArea* scrollArea = new QScrollArea;
-   scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-   scrollArea->setWidgetResizable(false);
-   scrollArea->setWidget(group);
-   setWidget(scrollArea);
+void AdaptorWidget::TickBoxesOnChange()
+{
+   const auto tick = [this](QCheckBox* box) {
+      return [this, box]() {
+         if (!mFillingControls)
+         {
+            box->setChecked(true);
+         }
+      };
+   };
+   // The volume spin boxes move their sliders, so the sliders stand for both.
+   connect(mTotalSlider, &QSlider::valueChanged, this, tick(mTotalBox));
+   connect(mTorsoSlider, &QSlider::valueChanged, this, tick(mTorsoBox));
+   connect(mHeightSpinBox, &QDoubleSpinBox::valueChanged, this, tick(mHeightBox));
+   connect(mWeightSpinBox, &QDoubleSpinBox::valueChanged, this, tick(mWeightBox));
 }
 
 void AdaptorWidget::ConnectLivePreview()
@@ -247,7 +270,7 @@ QWidget* AdaptorWidget::CreateBoneDock()
    mBoneView = new QTreeView;
    mBoneView->setItemDelegate(mBoneDelegate);
    mBoneView->setMaximumWidth(300);
-   mBoneDock = CreateSection(tr("Bone Lenght"), mBoneView);
+   mBoneDock = CreateSection(tr("Bone Length"), mBoneView);
    mBoneDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
    mBoneDock->setGeometry(250, 250, 269, 259);
    mBoneDock->setMinimumSize(200, 300);
@@ -307,6 +330,7 @@ void AdaptorWidget::OnNewBoneEntry(Ostrel::BoneGroupMap& boneMap)
 
 void AdaptorWidget::OnSetAvatarHeight(QString& height)
 {
+   const FillingControls filling(mFillingControls);
    mHeightSpinBox->setValue(height.toDouble());
    // Sent for every character loaded.
    mHasCharacter = true;
@@ -315,12 +339,14 @@ void AdaptorWidget::OnSetAvatarHeight(QString& height)
 
 void AdaptorWidget::OnSetAvatarWeight(QString& weight)
 {
+   const FillingControls filling(mFillingControls);
    mWeightSpinBox->setValue(weight.toDouble());
    ForgetControlChanges();
 }
 
 void AdaptorWidget::OnClearAdaptorWidget()
 {
+   const FillingControls filling(mFillingControls);
    mHeightBox->setChecked(false);
    mWeightBox->setChecked(false);
    mTotalBox->setChecked(false);

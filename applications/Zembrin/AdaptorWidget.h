@@ -63,6 +63,8 @@ private:
    void CollectBoneLengths();
    void EmitApplyOptions();
    void ConnectLivePreview();
+   /// A slider or spin box the user changes ticks its box: the change is meant.
+   void TickBoxesOnChange();
    /// The viewer filled the controls; that is no change of the user's.
    void ForgetControlChanges();
 
@@ -91,6 +93,14 @@ private:
    bool mHasCharacter;
    bool mApplying;
    bool mApplyPending;
+   /// True while the panel itself sets controls (a new character, a clear).
+   bool mFillingControls;
+   struct FillingControls
+   {
+      explicit FillingControls(bool& flag) : mFlag(flag) { mFlag = true; }
+      ~FillingControls() { mFlag = false; }
+      bool& mFlag;
+   };
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "AvatarRenderer.h"
 
+#include "LogReasons.h"
+
 #include <dtCore/datafilepath.h>
 #include <dtCore/pointaxis.h>
 #include <dtCore/positionallight.h>
@@ -77,10 +79,13 @@ namespace
       return geode;
    }
 
-   /// The sphere around every vertex of the character as its meshes hold them.
-   osg::BoundingSphere CharacterSphere(CalCoreModel& model)
+   /// A framed figure's outermost vertex lies at this share of the way from
+   /// the view's middle to its edge.
+   const double FRAME_FILL = 0.9;
+
+   /// Every vertex of the character as its meshes hold them.
+   void AddVertices(CalCoreModel& model, std::vector<osg::Vec3>& points)
    {
-      osg::BoundingBox box;
       for (int id = 0; id < model.getCoreMeshCount(); ++id)
       {
          CalCoreMesh* mesh = model.getCoreMesh(id);
@@ -88,11 +93,10 @@ namespace
          {
             for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
             {
-               box.expandBy(vertex.position.x, vertex.position.y, vertex.position.z);
+               points.emplace_back(vertex.position.x, vertex.position.y, vertex.position.z);
             }
          }
       }
-      return box.valid() ? osg::BoundingSphere(box) : osg::BoundingSphere();
    }
 
    osg::ref_ptr<osg::MatrixTransform> MakeMarker(const std::string& name)
@@ -129,6 +133,10 @@ AvatarRenderer::AvatarRenderer()
    , mHint(new osgText::Text)
    , mFacing(0.0f, -1.0f, 0.0f)
    , mLinkedView(nullptr)
+   , mFramingPartner(nullptr)
+   , mFramedSide(NOT_FRAMED)
+   , mFramedAspect(0.0)
+   , mCharacterShown(true)
 {
    Config();
 }
@@ -141,9 +149,6 @@ void AvatarRenderer::Config()
    // Escape in a view must not end that view's frames.
    GetCompositeViewer()->setKeyEventSetsDone(0);
 
-   dtCore::Transform cameraPlacement;
-   cameraPlacement.Set(osg::Vec3(0.0f, -5.0f, 1.0f), osg::Vec3(0.0f, 0.0f, 1.0f), osg::Vec3(0.0f, 0.0f, 1.0f));
-   GetCamera()->SetTransform(cameraPlacement);
 
    GetCamera()->SetNearFarCullingMode(dtCore::Camera::NO_AUTO_NEAR_FAR);
    double fieldOfView = 0.0;
@@ -155,7 +160,11 @@ void AvatarRenderer::Config()
 
    mMotionModel = new dtCore::OrbitMotionModel(GetKeyboard(), GetMouse());
    mMotionModel->SetTarget(GetCamera());
-   mMotionModel->SetDistance(5.0f);
+   // Noted as placed here, so that no first frame takes it for the user's move
+   // and hands it to the linked view, over a character framed before that frame.
+   dtCore::Transform cameraPlacement;
+   cameraPlacement.Set(osg::Vec3(0.0f, -5.0f, 1.0f), osg::Vec3(0.0f, 0.0f, 1.0f), osg::Vec3(0.0f, 0.0f, 1.0f));
+   SetCameraPlacement(cameraPlacement, 5.0f);
 
    GetScene()->UseSceneLight(false);
    dtCore::RefPtr<dtCore::PositionalLight> light =
@@ -241,6 +250,22 @@ void AvatarRenderer::PostFrame(double)
    }
    KeepLabelUndistorted();
    NoteCameraMoves();
+   KeepFramedOnResize();
+}
+
+double AvatarRenderer::ViewportAspect()
+{
+   const osg::Viewport* viewport = GetCamera()->GetOSGCamera()->getViewport();
+   return viewport != nullptr && viewport->height() > 0 ? viewport->aspectRatio() : 0.0;
+}
+
+void AvatarRenderer::KeepFramedOnResize()
+{
+   // Also frames anew a character framed before the view had its size.
+   if (mFramedSide != NOT_FRAMED && ViewportAspect() != mFramedAspect)
+   {
+      ViewFrom(static_cast<ViewSide>(mFramedSide));
+   }
 }
 
 void AvatarRenderer::KeepLabelUndistorted()
@@ -264,6 +289,8 @@ void AvatarRenderer::KeepLabelUndistorted()
    }
    mCaption->setPosition(osg::Vec3(20.0f, float(bottom + 20.0), 0.0f));
    mHint->setPosition(osg::Vec3(float(width / 2.0), float(bottom + height / 2.0), 0.0f));
+   // A long hint breaks into lines within the view.
+   mHint->setMaximumWidth(float(width * 0.9));
 }
 
 void AvatarRenderer::SetFacing(const osg::Vec3& facing)
@@ -272,60 +299,87 @@ void AvatarRenderer::SetFacing(const osg::Vec3& facing)
    mFacing.normalize();
 }
 
-void AvatarRenderer::ViewFrom(ViewSide side)
+osg::Vec3 AvatarRenderer::SideDirection(ViewSide side) const
 {
    const osg::Vec3 up(0.0f, 0.0f, 1.0f);
    const osg::Vec3 right = mFacing ^ up;
    // Straight down the orbit would lose its sense of up: stay a degree short.
    const osg::Vec3 above = up * std::cos(osg::DegreesToRadians(1.0f)) + mFacing * std::sin(osg::DegreesToRadians(1.0f));
    const osg::Vec3 directions[] = {mFacing, -mFacing, -right, right, above};
-   if (!mCharacter.valid())
+   return directions[side];
+}
+
+void AvatarRenderer::ViewFrom(ViewSide side)
+{
+   std::vector<osg::Vec3> points;
+   if (mCharacter.valid())
+   {
+      AddVertices(*mCharacter->GetCal3DWrapper()->GetCalCoreModel(), points);
+   }
+   if (points.empty())
    {
       return;
    }
-   const osg::BoundingSphere sphere = CharacterSphere(*mCharacter->GetCal3DWrapper()->GetCalCoreModel());
-   if (!sphere.valid())
+   if (mFramingPartner != nullptr && mFramingPartner->mCharacter.valid() && mFramingPartner->mCharacterShown)
    {
-      return;
+      AddVertices(*mFramingPartner->mCharacter->GetCal3DWrapper()->GetCalCoreModel(), points);
    }
+   osg::BoundingBox box;
+   for (const osg::Vec3& point : points)
+   {
+      box.expandBy(point);
+   }
+   const osg::Vec3 centre = box.center();
+   dtCore::Transform placement;
+   placement.Set(centre + SideDirection(side), centre, osg::Vec3(0.0f, 0.0f, 1.0f));
+   const osg::Vec3 right = placement.GetRight();
+   const osg::Vec3 up = placement.GetUp();
+   const osg::Vec3 back = -placement.GetForward();
+
    double fieldOfView = 0.0;
    double aspectRatio = 0.0;
    double nearPlane = 0.0;
    double farPlane = 0.0;
    GetCamera()->GetPerspectiveParams(fieldOfView, aspectRatio, nearPlane, farPlane);
-   // The sphere fits the narrower of the two opening angles, with a margin.
-   const double halfVertical = osg::DegreesToRadians(fieldOfView) / 2.0;
-   const double halfHorizontal = std::atan(std::tan(halfVertical) * aspectRatio);
-   const double distance = 1.1 * sphere.radius() / std::sin(std::min(halfVertical, halfHorizontal));
+   const double tanVertical = std::tan(osg::DegreesToRadians(fieldOfView) / 2.0) * FRAME_FILL;
+   const double tanHorizontal = tanVertical * aspectRatio;
+   // The nearest distance from the centre at which every vertex lies inside
+   // the framed share of both opening angles (or the view's, whichever binds).
+   double distance = 0.0;
+   for (const osg::Vec3& point : points)
+   {
+      const osg::Vec3 offset = point - centre;
+      const double towardsCamera = offset * back;
+      distance = std::max({distance, towardsCamera + std::fabs(offset * right) / tanHorizontal,
+                           towardsCamera + std::fabs(offset * up) / tanVertical});
+   }
+   if (!(distance > 0.0))
+   {
+      return;
+   }
    // Planes from the figure's size, so that centimetres and metres both show.
    GetCamera()->SetPerspectiveParams(fieldOfView, aspectRatio, distance / 100.0, distance * 100.0);
-   PlaceCamera(sphere.center() + directions[side] * float(distance), sphere.center(), float(distance));
+   placement.Set(centre + SideDirection(side) * float(distance), centre, osg::Vec3(0.0f, 0.0f, 1.0f));
+   SetCameraPlacement(placement, float(distance));
+   mFramedSide = side;
+   mFramedAspect = ViewportAspect();
 }
 
-void AvatarRenderer::FrameAll()
+AvatarRenderer::ViewSide AvatarRenderer::GetNearestSide()
 {
    dtCore::Transform placement;
    GetCamera()->GetTransform(placement);
    const osg::Vec3 forward = placement.GetForward();
-   const osg::Vec3 sides[] = {mFacing, -mFacing, -(mFacing ^ osg::Vec3(0.0f, 0.0f, 1.0f)),
-                              mFacing ^ osg::Vec3(0.0f, 0.0f, 1.0f), osg::Vec3(0.0f, 0.0f, 1.0f)};
    // The side whose direction is closest to where the camera looks from.
    int nearest = FRONT;
    for (int side = FRONT; side <= TOP; ++side)
    {
-      if (-(forward * sides[side]) > -(forward * sides[nearest]))
+      if (-(forward * SideDirection(ViewSide(side))) > -(forward * SideDirection(ViewSide(nearest))))
       {
          nearest = side;
       }
    }
-   ViewFrom(static_cast<ViewSide>(nearest));
-}
-
-void AvatarRenderer::PlaceCamera(const osg::Vec3& eye, const osg::Vec3& centre, float distance)
-{
-   dtCore::Transform placement;
-   placement.Set(eye, centre, osg::Vec3(0.0f, 0.0f, 1.0f));
-   SetCameraPlacement(placement, distance);
+   return static_cast<ViewSide>(nearest);
 }
 
 void AvatarRenderer::GetCameraPlacement(dtCore::Transform& placement, float& distance)
@@ -339,6 +393,8 @@ void AvatarRenderer::SetCameraPlacement(const dtCore::Transform& placement, floa
    GetCamera()->SetTransform(placement);
    mMotionModel->SetDistance(distance);
    mLastViewMatrix = GetCamera()->GetOSGCamera()->getViewMatrix();
+   // Placed from elsewhere (ViewFrom notes its own framing after this).
+   mFramedSide = NOT_FRAMED;
 }
 
 void AvatarRenderer::NoteCameraMoves()
@@ -351,6 +407,8 @@ void AvatarRenderer::NoteCameraMoves()
       return;
    }
    mLastViewMatrix = view;
+   // The user's placement stays as it is when the view changes its shape.
+   mFramedSide = NOT_FRAMED;
    if (mLinkedView != nullptr)
    {
       dtCore::Transform placement;
@@ -360,7 +418,7 @@ void AvatarRenderer::NoteCameraMoves()
    }
 }
 
-dtAnim::Cal3DModelWrapper* AvatarRenderer::LoadCharFile(const QString& filename)
+dtAnim::Cal3DModelWrapper* AvatarRenderer::LoadCharFile(const QString& filename, std::string* reason)
 {
    dtUtil::Log& log = dtUtil::Log::GetInstance();
    log.LogMessage(LOAD_SOURCE, 356, "Loading file: " + filename.toStdString(), dtUtil::Log::LOG_DEBUG);
@@ -374,7 +432,15 @@ dtAnim::Cal3DModelWrapper* AvatarRenderer::LoadCharFile(const QString& filename)
    mDatabase->PurgeLoaderCaches();
 
    // The database logs why a character could not be loaded; it never throws.
-   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = mDatabase->Load(filename.toStdString());
+   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model;
+   {
+      const LogReasons reasons;
+      model = mDatabase->Load(filename.toStdString());
+      if (reason != nullptr)
+      {
+         *reason = reasons.GetText();
+      }
+   }
    if (!model.valid())
    {
       log.LogMessage(LOAD_SOURCE, 370, "Problem encountered loading file.  See log file.", dtUtil::Log::LOG_ERROR);
@@ -503,6 +569,7 @@ void AvatarRenderer::SetPointAxesEnabled(bool enabled)
 
 void AvatarRenderer::SetCharacterVisible(bool visible)
 {
+   mCharacterShown = visible;
    osg::Group* root = GetScene()->GetSceneNode();
    root->removeChild(mShadedGroup.get());
    root->removeChild(mWireframeGroup.get());

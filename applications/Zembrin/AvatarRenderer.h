@@ -33,8 +33,9 @@ public:
 
    void Config() override;
 
-   /// Loads a character file; null (and no character shown) on failure.
-   dtAnim::Cal3DModelWrapper* LoadCharFile(const QString& filename);
+   /// Loads a character file; null (and no character shown) on failure, with
+   /// the reader's own reason in reason when one is given.
+   dtAnim::Cal3DModelWrapper* LoadCharFile(const QString& filename, std::string* reason = nullptr);
    /// Shows a character already in memory in place of the current one.
    dtAnim::Cal3DModelWrapper* ShowModel(dtAnim::Cal3DModelWrapper* model);
 
@@ -55,12 +56,18 @@ public:
    };
    /// The horizontal direction the character faces (its front).
    void SetFacing(const osg::Vec3& facing);
-   /// Puts the camera on that side of the character, upright, far enough for
-   /// the whole character to fit into the view; the orbit turns around its
-   /// centre. Without a character nothing changes.
+   const osg::Vec3& GetFacing() const { return mFacing; }
+   /// Puts the camera on that side of the character, upright, at the distance
+   /// where the character fills most of the view's height or width, whichever
+   /// binds; the orbit turns around its centre. Framed so, the view keeps it
+   /// framed when its shape changes, until the user moves the camera. Without
+   /// a character nothing changes.
    void ViewFrom(ViewSide side);
-   /// The same from the side the camera looks from now.
-   void FrameAll();
+   /// The side the camera looks from now, or nearest to it.
+   ViewSide GetNearestSide();
+   /// A view whose shown character is framed together with this one, so that
+   /// both are seen at one scale (null: each alone).
+   void SetFramingPartner(AvatarRenderer* partner) { mFramingPartner = partner; }
    /// The camera and its orbit distance, to show another view's side.
    void GetCameraPlacement(dtCore::Transform& placement, float& distance);
    void SetCameraPlacement(const dtCore::Transform& placement, float distance);
@@ -97,7 +104,11 @@ protected:
 
 private:
    void KeepLabelUndistorted();
-   void PlaceCamera(const osg::Vec3& eye, const osg::Vec3& centre, float distance);
+   void KeepFramedOnResize();
+   /// Width by height of the view; 0 before it has a size.
+   double ViewportAspect();
+   /// From the character's middle towards the camera that shows that side.
+   osg::Vec3 SideDirection(ViewSide side) const;
    void NoteCameraMoves();
    osg::ref_ptr<osg::Camera> MakeScreen() const;
    void ShowOnly(osg::Group* first, osg::Group* second = nullptr);
@@ -122,6 +133,15 @@ private:
    osg::Vec3 mFacing;
    osg::Matrixd mLastViewMatrix;
    AvatarRenderer* mLinkedView;
+   AvatarRenderer* mFramingPartner;
+   /// The side ViewFrom framed last, until the camera is placed otherwise.
+   enum
+   {
+      NOT_FRAMED = -1
+   };
+   int mFramedSide;
+   double mFramedAspect;
+   bool mCharacterShown;
 };
 
 #endif

@@ -4,17 +4,21 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace
 {
    const double DEFAULT_TIME_LIMIT = 120.0;
-   /// A day: longer limits would overflow the timer's milliseconds.
-   const double MAXIMUM_TIME_LIMIT = 24.0 * 3600.0;
+   const char* const TIME_LIMIT_KEY = "converterTimeLimit";
+   /// Output kept, and lines of it shown, at most.
+   const int KEPT_OUTPUT_BYTES = 4096;
+   const int SHOWN_OUTPUT_LINES = 4;
 
    /// Ends the program and everything it started (its process group).
    void EndProcessGroup(QProcess& process)
@@ -36,8 +40,38 @@ ConverterRun::ConverterRun(const std::vector<std::string>& arguments)
 double ConverterRun::GetTimeLimit()
 {
    bool valid = false;
-   const double seconds = qEnvironmentVariable("ZEMBRIN_CONVERTER_TIME_LIMIT").toDouble(&valid);
+   double seconds = qEnvironmentVariable("ZEMBRIN_CONVERTER_TIME_LIMIT").toDouble(&valid);
+   if (!valid || !(seconds > 0.0))
+   {
+      seconds = QSettings().value(TIME_LIMIT_KEY).toDouble(&valid);
+   }
    return valid && seconds > 0.0 ? std::min(seconds, MAXIMUM_TIME_LIMIT) : DEFAULT_TIME_LIMIT;
+}
+
+void ConverterRun::SetPreferredTimeLimit(double seconds)
+{
+   QSettings().setValue(TIME_LIMIT_KEY, seconds);
+}
+
+void ConverterRun::KeepOutput(const QByteArray& output)
+{
+   std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
+   std::fflush(stdout);
+   mOutput += output;
+   if (mOutput.size() > KEPT_OUTPUT_BYTES)
+   {
+      mOutput = mOutput.right(KEPT_OUTPUT_BYTES);
+   }
+}
+
+std::string ConverterRun::GetOutputTail() const
+{
+   QStringList lines = QString::fromLocal8Bit(mOutput).split('\n', Qt::SkipEmptyParts);
+   while (lines.size() > SHOWN_OUTPUT_LINES)
+   {
+      lines.removeFirst();
+   }
+   return lines.join('\n').trimmed().toStdString();
 }
 
 ConverterRun::Outcome ConverterRun::Run(const QString& step)
@@ -54,8 +88,11 @@ ConverterRun::Outcome ConverterRun::Run(const QString& step)
       arguments.append(QString::fromStdString(*argument));
    }
    process.setArguments(arguments);
-   // The converter's messages belong on the console, as when it runs by itself.
-   process.setProcessChannelMode(QProcess::ForwardedChannels);
+   // The converter's messages reach the console, as when it runs by itself,
+   // and the end of them tells the user why a conversion failed.
+   process.setProcessChannelMode(QProcess::MergedChannels);
+   QObject::connect(&process, &QProcess::readyReadStandardOutput,
+                    [this, &process]() { KeepOutput(process.readAllStandardOutput()); });
    process.setChildProcessModifier([]() { setpgid(0, 0); });
    process.start();
    if (!process.waitForStarted(-1))
@@ -92,6 +129,7 @@ ConverterRun::Outcome ConverterRun::Run(const QString& step)
    }
    QApplication::restoreOverrideCursor();
    EndProcessGroup(process);
+   KeepOutput(process.readAllStandardOutput());
    if (outcome != FINISHED)
    {
       return outcome;

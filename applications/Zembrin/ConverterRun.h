@@ -1,6 +1,7 @@
 #ifndef CONVERTERRUN_H
 #define CONVERTERRUN_H
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
@@ -30,12 +31,24 @@ public:
    /// The exit status of a FINISHED run.
    int GetExitStatus() const { return mExitStatus; }
    /// Seconds a run may take: ZEMBRIN_CONVERTER_TIME_LIMIT when it holds a
-   /// positive number (at most a day), otherwise two minutes.
+   /// positive number, else the user's preference, else two minutes; at most
+   /// a day.
    static double GetTimeLimit();
+   /// Keeps the user's time limit in the settings.
+   static void SetPreferredTimeLimit(double seconds);
+   /// A day: longer limits would overflow the timer's milliseconds.
+   static constexpr double MAXIMUM_TIME_LIMIT = 24.0 * 3600.0;
+   /// The end of what the run wrote on its standard output and error (which
+   /// reach the console as well): its last few lines.
+   std::string GetOutputTail() const;
 
 private:
+   /// Keeps the run's output: the end of it, where a failure is told.
+   void KeepOutput(const QByteArray& output);
+
    std::vector<std::string> mArguments;
    int mExitStatus;
+   QByteArray mOutput;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "AvatarRenderer.h"
 #include "MeasurementsWidget.h"
 #include "POIsWidget.h"
+#include "PreferencesDialog.h"
 #include "ViewerApplication.h"
 
 #include <Kelvo/Paths.h>
@@ -11,13 +12,12 @@
 #include <dtAnim/animnodebuilder.h>
 #include <dtAnim/cal3ddatabase.h>
 #include <dtQt/osggraphicswindowqt.h>
-#include <dtUtil/fileutils.h>
 #include <dtUtil/log.h>
 
 #include <QActionGroup>
-#include <QCloseEvent>
-#include <QSettings>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,9 +25,18 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QOpenGLWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -36,13 +45,34 @@ namespace
       return QIcon(QString(":/Images/resources/") + name);
    }
 
-   /// The installation's folder of RAMSIS exports (the support files lie there).
    const char* const RECENT_FILES_KEY = "recentFiles";
+   const char* const LAST_FOLDER_KEY = "lastFolder";
+   const char* const GEOMETRY_KEY = "windowGeometry";
+   const char* const STATE_KEY = "windowState";
    const int MAX_RECENT_FILES = 8;
+   /// The window's share of the screen at most, so that it fits with the
+   /// desktop's own bars.
+   const double SCREEN_SHARE = 0.9;
+   const QSize PREFERRED_SIZE(1200, 800);
+   const int PANEL_WIDTH = 340;
 
+   /// The installation's folder of RAMSIS exports (the support files lie there).
    QDir RamsisExportFolder()
    {
       return QFileInfo(QString::fromStdString(Kelvo::GetHSBonesDescriptionPath())).absoluteDir();
+   }
+
+   /// Why a file cannot be read, as the system says it ("No such file or
+   /// directory", "Permission denied"); empty when it can be.
+   QString UnreadableReason(const QString& fileName)
+   {
+      const int file = ::open(QFile::encodeName(fileName).constData(), O_RDONLY);
+      if (file < 0)
+      {
+         return QString::fromLocal8Bit(std::strerror(errno));
+      }
+      ::close(file);
+      return QFileInfo(fileName).isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR)) : QString();
    }
 }
 
@@ -64,6 +94,7 @@ MainWindow::MainWindow(QWidget* parent)
    , mAdaptorWidget(nullptr)
    , mLastFile()
    , mActionQuit(nullptr)
+   , mExportAction(nullptr)
    , mRecentFilesMenu(nullptr)
    , mResultUnsaved(false)
 {
@@ -77,18 +108,62 @@ MainWindow::MainWindow(QWidget* parent)
    setCentralWidget(central);
    mLayout->addWidget(mSplitter);
 
-   mAdaptorWidget = new AdaptorWidget(tr("Zembrin"), this);
-   mPOIsWidget = new POIsWidget(tr("POIs Editor"), this);
-   mAdaptorWidget->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-   mPOIsWidget->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-   addDockWidget(Qt::LeftDockWidgetArea, mAdaptorWidget);
-   addDockWidget(Qt::RightDockWidgetArea, mPOIsWidget);
-   mMeasurementsWidget = new MeasurementsWidget(tr("Measurements"), this);
-   addDockWidget(Qt::RightDockWidgetArea, mMeasurementsWidget);
-
+   SetUpPanels();
    SetUpDisplayActions();
    SetUpShortcuts();
    SetUpViewMenu();
+   SetResultAvailable(false);
+}
+
+void MainWindow::SetUpPanels()
+{
+   mAdaptorWidget = new AdaptorWidget(tr("Adapt"), this);
+   mAdaptorWidget->setObjectName("adaptPanel");
+   mPOIsWidget = new POIsWidget(tr("Special points"), this);
+   mPOIsWidget->setObjectName("specialPointsPanel");
+   mMeasurementsWidget = new MeasurementsWidget(tr("Measurements"), this);
+   // The views get the rest of the window: the panels share one side, one
+   // at a time, and each can be closed, moved or made narrower.
+   for (QDockWidget* panel : std::initializer_list<QDockWidget*>{mAdaptorWidget, mPOIsWidget, mMeasurementsWidget})
+   {
+      panel->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                         QDockWidget::DockWidgetFloatable);
+      panel->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+      addDockWidget(Qt::LeftDockWidgetArea, panel);
+   }
+   tabifyDockWidget(mAdaptorWidget, mPOIsWidget);
+   tabifyDockWidget(mPOIsWidget, mMeasurementsWidget);
+   mAdaptorWidget->raise();
+}
+
+void MainWindow::RestoreLayout()
+{
+   const QRect screen = this->screen()->availableGeometry();
+   const QSize largest(int(screen.width() * SCREEN_SHARE), int(screen.height() * SCREEN_SHARE));
+   QSettings settings;
+   if (!restoreGeometry(settings.value(GEOMETRY_KEY).toByteArray()))
+   {
+      resize(PREFERRED_SIZE.boundedTo(largest));
+      move(screen.center() - rect().center());
+   }
+   // A window kept from a larger screen is made to fit this one.
+   if (width() > screen.width() || height() > screen.height())
+   {
+      resize(size().boundedTo(largest));
+      move(screen.center() - rect().center());
+   }
+   if (!restoreState(settings.value(STATE_KEY).toByteArray()))
+   {
+      // Narrow, so that the views get most of the window; the controls scroll.
+      resizeDocks({mAdaptorWidget}, {PANEL_WIDTH}, Qt::Horizontal);
+   }
+}
+
+void MainWindow::SaveLayout()
+{
+   QSettings settings;
+   settings.setValue(GEOMETRY_KEY, saveGeometry());
+   settings.setValue(STATE_KEY, saveState());
 }
 
 MainWindow::~MainWindow() = default;
@@ -100,25 +175,26 @@ void MainWindow::SetUpForm()
    setWindowIcon(Icon("korimo.png"));
    setWindowTitle(QCoreApplication::translate("MainWindow", "Zembrin"));
 
-   mActionOpen = new QAction(Icon("open.png"), QCoreApplication::translate("MainWindow", "Open"), this);
+   mActionOpen = new QAction(Icon("open.png"), QCoreApplication::translate("MainWindow", "&Open"), this);
    mActionOpen->setObjectName("actionOpen");
-   mActionSave = new QAction(Icon("save.png"), QCoreApplication::translate("MainWindow", "Save"), this);
+   mActionSave = new QAction(Icon("save.png"), QCoreApplication::translate("MainWindow", "&Save"), this);
    mActionSave->setObjectName("actionSave");
 
-   QMenu* menuFile = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "File"));
+   QMenu* menuFile = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "&File"));
    menuFile->setObjectName("menuFile");
    menuFile->addAction(mActionOpen);
-   mRecentFilesMenu = menuFile->addMenu(tr("Recent Files"));
+   mRecentFilesMenu = menuFile->addMenu(tr("&Recent Files"));
    menuFile->addAction(mActionSave);
-   QAction* exportGltf = menuFile->addAction(tr("Export glTF..."), this, &MainWindow::OnExportGltf);
-   exportGltf->setObjectName("actionExportGltf");
+   mExportAction = menuFile->addAction(tr("&Export glTF..."), this, &MainWindow::OnExportGltf);
+   mExportAction->setObjectName("actionExportGltf");
    menuFile->addSeparator();
-   mActionQuit = menuFile->addAction(tr("Quit"), this, &QWidget::close);
+   mActionQuit = menuFile->addAction(tr("&Quit"), this, &QWidget::close);
    UpdateRecentFilesMenu();
-   QMenu* menuEdit = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "Edit"));
+   QMenu* menuEdit = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "&Edit"));
    menuEdit->setObjectName("menuEdit");
+   menuEdit->addAction(tr("&Reset result"), this, &MainWindow::OnResetResult)->setObjectName("actionResetResult");
    menuEdit->addSeparator();
-   menuEdit->addSeparator();
+   menuEdit->addAction(tr("&Preferences\u2026"), this, &MainWindow::OnPreferences)->setObjectName("actionPreferences");
 
    mMainToolBar = new QToolBar(this);
    mMainToolBar->setObjectName("mainToolBar");
@@ -134,15 +210,15 @@ void MainWindow::SetUpDisplayActions()
 {
    QActionGroup* displayGroup = new QActionGroup(this);
    displayGroup->setExclusive(true);
-   mWireframeAction = displayGroup->addAction(Icon("wireframe.png"), tr("Wireframe"));
-   mShadedAction = displayGroup->addAction(Icon("shaded.png"), tr("Shaded"));
-   mShadedWireframeAction = displayGroup->addAction(Icon("shadedwire.png"), tr("Shaded Wireframe"));
-   mBoneOrientationAction = new QAction(Icon("boneBasis.png"), tr("Bone Orientation"), this);
+   mWireframeAction = displayGroup->addAction(Icon("wireframe.png"), tr("&Wireframe"));
+   mShadedAction = displayGroup->addAction(Icon("shaded.png"), tr("S&haded"));
+   mShadedWireframeAction = displayGroup->addAction(Icon("shadedwire.png"), tr("Shaded Wire&frame"));
+   mBoneOrientationAction = new QAction(Icon("boneBasis.png"), tr("&Bone Orientation"), this);
    for (QAction* action : {mWireframeAction, mShadedAction, mShadedWireframeAction, mBoneOrientationAction})
    {
       action->setCheckable(true);
    }
-   mApplyAction = new QAction(Icon("apply.png"), tr("Apply"), this);
+   mApplyAction = new QAction(Icon("apply.png"), tr("&Apply"), this);
    mApplyAction->setStatusTip(tr("Apply Modifications"));
 
    mMainToolBar->removeAction(mActionSave);
@@ -162,24 +238,24 @@ void MainWindow::SetUpShortcuts()
    mActionSave->setShortcut(QKeySequence::Save);
    mActionQuit->setShortcut(QKeySequence::Quit);
    mApplyAction->setShortcut(Qt::CTRL | Qt::Key_Return);
-   QAction* about = menuBar()->addMenu(tr("Help"))->addAction(tr("About Zembrin"), this, &MainWindow::OnAbout);
+   QAction* about = menuBar()->addMenu(tr("&Help"))->addAction(tr("&About Zembrin"), this, &MainWindow::OnAbout);
    about->setShortcut(QKeySequence::HelpContents);
 }
 
 void MainWindow::SetUpViewMenu()
 {
-   QMenu* view = new QMenu(tr("View"), this);
+   QMenu* view = new QMenu(tr("&View"), this);
    menuBar()->insertMenu(menuBar()->actions().last(), view);
    const struct
    {
       const char* text;
-      Qt::Key key;
+      QList<QKeySequence> keys;
       AvatarRenderer::ViewSide side;
-   } sides[] = {{"Front", Qt::Key_1, AvatarRenderer::FRONT},
-                {"Back", Qt::Key_2, AvatarRenderer::BACK},
-                {"Left", Qt::Key_3, AvatarRenderer::LEFT},
-                {"Right", Qt::Key_4, AvatarRenderer::RIGHT},
-                {"Top", Qt::Key_5, AvatarRenderer::TOP}};
+   } sides[] = {{"&Front", {Qt::Key_1, Qt::Key_F, Qt::Key_Home}, AvatarRenderer::FRONT},
+                {"&Back", {Qt::Key_2}, AvatarRenderer::BACK},
+                {"&Left", {Qt::Key_3}, AvatarRenderer::LEFT},
+                {"&Right", {Qt::Key_4}, AvatarRenderer::RIGHT},
+                {"&Top", {Qt::Key_5}, AvatarRenderer::TOP}};
    for (const auto& side : sides)
    {
       const int which = side.side;
@@ -189,23 +265,29 @@ void MainWindow::SetUpViewMenu()
             mViewer->OnViewFrom(which);
          }
       });
-      action->setShortcut(side.key);
+      action->setShortcuts(side.keys);
    }
-   QAction* frameAll = view->addAction(tr("Frame All"), this, [this]() {
-      if (mViewer != nullptr)
-      {
-         mViewer->OnFrameAll();
-      }
-   });
-   frameAll->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::Key_Home)});
    view->addSeparator();
-   QAction* link = view->addAction(tr("Link Cameras"));
-   link->setCheckable(true);
-   link->setChecked(true);
-   connect(link, &QAction::toggled, this, [this](bool linked) {
+   AddViewerToggle(view, tr("Link &Cameras"), &ViewerApplication::OnLinkCameras);
+   AddViewerToggle(view, tr("Same &Scale"), &ViewerApplication::OnSameScale);
+   view->addSeparator();
+   for (QDockWidget* panel : std::initializer_list<QDockWidget*>{mAdaptorWidget, mPOIsWidget, mMeasurementsWidget})
+   {
+      view->addAction(panel->toggleViewAction());
+   }
+   mMainToolBar->toggleViewAction()->setText(tr("Tool Bar"));
+   view->addAction(mMainToolBar->toggleViewAction());
+}
+
+void MainWindow::AddViewerToggle(QMenu* menu, const QString& text, void (ViewerApplication::*slot)(bool))
+{
+   QAction* action = menu->addAction(text);
+   action->setCheckable(true);
+   action->setChecked(true);
+   connect(action, &QAction::toggled, this, [this, slot](bool on) {
       if (mViewer != nullptr)
       {
-         mViewer->OnLinkCameras(linked);
+         (mViewer->*slot)(on);
       }
    });
 }
@@ -272,6 +354,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
    if (MayDiscardResult())
    {
+      SaveLayout();
       event->accept();
    }
    else
@@ -285,7 +368,7 @@ void MainWindow::OnAbout()
    QMessageBox::about(this, tr("About Zembrin"),
                       tr("Zembrin adapts Cal3D human figures and RAMSIS exports to a person: height, weight, "
                          "body and torso volume, bone lengths and special points.\n\n"
-                         "Views: 1 Front, 2 Back, 3 Left, 4 Right, 5 Top, F or Home Frame All; "
+                         "Views: 1 (or F, Home) Front, 2 Back, 3 Left, 4 Right, 5 Top; "
                          "left mouse button turns, right button pans, wheel zooms."));
 }
 
@@ -342,6 +425,8 @@ void MainWindow::ConnectViewer()
    connect(mViewer, &ViewerApplication::CharFileLoaded, this, &MainWindow::OnFileLoaded);
    connect(mViewer, &ViewerApplication::Applied, this, &MainWindow::OnApplied);
    connect(mViewer, &ViewerApplication::Saved, this, &MainWindow::OnSaved);
+   connect(mViewer, &ViewerApplication::ResultAvailable, this, &MainWindow::SetResultAvailable);
+   connect(mViewer, &ViewerApplication::Notice, this, [this](const QString& text) { statusBar()->showMessage(text); });
    connect(mViewer, &ViewerApplication::InputMeasured, mMeasurementsWidget, &MeasurementsWidget::OnInputMeasured);
    connect(mViewer, &ViewerApplication::ResultMeasured, mMeasurementsWidget, &MeasurementsWidget::OnResultMeasured);
 }
@@ -352,13 +437,28 @@ void MainWindow::on_actionOpen_triggered()
    {
       return;
    }
-   const QString fileName = QFileDialog::getOpenFileName(this, tr("Load Character File"),
-                                                         RamsisExportFolder().path() + "/",
+   const QString fileName = QFileDialog::getOpenFileName(this, tr("Load Character File"), DialogFolder(),
                                                          tr("Characters (*.xml *.exp *.XML *.EXP)"));
    if (!fileName.isEmpty())
    {
+      RememberFolder(fileName);
       LoadFile(fileName);
    }
+}
+
+QString MainWindow::DialogFolder() const
+{
+   const QString last = QSettings().value(LAST_FOLDER_KEY).toString();
+   if (!last.isEmpty() && QFileInfo(last).isDir())
+   {
+      return last + "/";
+   }
+   return (mLastFile.isEmpty() ? RamsisExportFolder() : QFileInfo(mLastFile).absoluteDir()).path() + "/";
+}
+
+void MainWindow::RememberFolder(const QString& fileName)
+{
+   QSettings().setValue(LAST_FOLDER_KEY, QFileInfo(fileName).absolutePath());
 }
 
 void MainWindow::LoadFile(const QString& fileName)
@@ -379,9 +479,12 @@ void MainWindow::LoadFile(const QString& fileName)
    // manipulation library makes to the shared model.
    dtAnim::AnimNodeBuilder& builder = dtAnim::Cal3DDatabase::GetInstance().GetNodeBuilder();
    builder.SetCreate([&builder](dtAnim::Cal3DModelWrapper* model) { return builder.CreateSoftware(model); });
-   if (!dtUtil::FileUtils::GetInstance().FileExists(fileName.toStdString()))
+   const QString unreadable = UnreadableReason(fileName);
+   if (!unreadable.isEmpty())
    {
-      ShowWarning("Warning", QString("File not found: %1").arg(fileName));
+      ShowWarning("Zembrin", tr("The file could not be opened: %1\nReason: %2\n"
+                                "Check the name and that you may read the file and its folder.")
+                                .arg(fileName, unreadable));
       return;
    }
    emit ClearAdaptorWidget();
@@ -397,7 +500,7 @@ void MainWindow::LoadFile(const QString& fileName)
 void MainWindow::OnFileLoaded(const QString& fileName)
 {
    statusBar()->showMessage(tr("File loaded"), 2000);
-   setWindowTitle(QString("%1[*] \u2014 Zembrin").arg(QFileInfo(fileName).fileName()));
+   ShowFileInTitle(fileName);
    RememberRecentFile(fileName);
 }
 
@@ -419,32 +522,57 @@ void MainWindow::OnSaved(const QString& fileName, int files)
 {
    statusBar()->showMessage(tr("Saved %1 files to %2").arg(files).arg(QFileInfo(fileName).absolutePath()));
    SetResultUnsaved(false);
+   ShowFileInTitle(fileName);
+}
+
+void MainWindow::ShowFileInTitle(const QString& fileName)
+{
+   setWindowTitle(QString("%1[*] \u2014 Zembrin").arg(QFileInfo(fileName).fileName()));
+}
+
+void MainWindow::SetResultAvailable(bool available)
+{
+   mActionSave->setEnabled(available);
+   mExportAction->setEnabled(available);
 }
 
 void MainWindow::on_actionSave_triggered()
 {
-   QDir dataFolder = RamsisExportFolder();
-   dataFolder.cdUp();
-   const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Character File"), dataFolder.path() + "/",
-                                                         tr("Characters (*.xml *.XML)"));
+   const QString fileName =
+      QFileDialog::getSaveFileName(this, tr("Save Character File"), DialogFolder(), tr("Characters (*.xml *.XML)"));
    if (!fileName.isEmpty())
    {
+      RememberFolder(fileName);
       QApplication::setOverrideCursor(Qt::WaitCursor);
       emit FileToSave(fileName);
       QApplication::restoreOverrideCursor();
    }
 }
 
+void MainWindow::OnResetResult()
+{
+   if (MayDiscardResult())
+   {
+      SetResultUnsaved(false);
+      emit ClearAdaptorWidget();
+      mViewer->OnResetResult();
+   }
+}
+
+void MainWindow::OnPreferences()
+{
+   PreferencesDialog(this).exec();
+}
+
 void MainWindow::OnExportGltf()
 {
-   QDir dataFolder = RamsisExportFolder();
-   dataFolder.cdUp();
-   QString fileName = QFileDialog::getSaveFileName(this, tr("Export glTF"), dataFolder.path() + "/",
-                                                   tr("Binary glTF (*.glb *.GLB)"));
+   QString fileName =
+      QFileDialog::getSaveFileName(this, tr("Export glTF"), DialogFolder(), tr("Binary glTF (*.glb *.GLB)"));
    if (fileName.isEmpty())
    {
       return;
    }
+   RememberFolder(fileName);
    if (!fileName.endsWith(".glb", Qt::CaseInsensitive))
    {
       fileName += ".glb";
@@ -471,7 +599,15 @@ void MainWindow::ShowWarning(const QString& title, const QString& text)
    {
       QApplication::setOverrideCursor(Qt::ArrowCursor);
    }
-   QMessageBox::warning(this, title, text, QMessageBox::Ok);
+   QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+   QPushButton* showLog = box.addButton(tr("Show &log"), QMessageBox::ActionRole);
+   // Opens the log and leaves the message where it is, to be read beside it.
+   showLog->disconnect();
+   connect(showLog, &QPushButton::clicked, this, []() {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(
+         QFileInfo(QString::fromStdString(dtUtil::Log::GetInstance().GetLogFile())).absoluteFilePath()));
+   });
+   box.exec();
    if (waiting)
    {
       QApplication::restoreOverrideCursor();

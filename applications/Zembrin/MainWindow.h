@@ -11,6 +11,7 @@ class AdaptorWidget;
 class MeasurementsWidget;
 class POIsWidget;
 class QAction;
+class QMenu;
 class QHBoxLayout;
 class QSplitter;
 class QToolBar;
@@ -34,6 +35,9 @@ public:
    /// Opens the file a program's arguments name (the first one after the
    /// program's own name), as File > Open would.
    void OpenCommandLineFile(const QStringList& arguments);
+   /// The size, place and panels the window had when it was last closed; at
+   /// first (or from a larger screen) a size that fits the screen.
+   void RestoreLayout();
 
 protected:
    /// Asks before an unsaved result is lost.
@@ -58,9 +62,20 @@ private slots:
    void OnExportGltf();
    void OnExported(const QString& fileName);
    void OnAbout();
+   void OnResetResult();
+   void OnPreferences();
+   void SetResultAvailable(bool available);
 
 private:
    void SetUpForm();
+   void SetUpPanels();
+   void SaveLayout();
+   /// A checkable View menu entry, on at start, switching a viewer setting.
+   void AddViewerToggle(QMenu* menu, const QString& text, void (ViewerApplication::*slot)(bool));
+   /// Where a file dialog starts: the folder last used, else the input's.
+   QString DialogFolder() const;
+   void RememberFolder(const QString& fileName);
+   void ShowFileInTitle(const QString& fileName);
    void SetUpDisplayActions();
    void ConnectViewer();
    void SetUpShortcuts();
@@ -72,7 +87,8 @@ private:
    bool MayDiscardResult();
    void SetResultUnsaved(bool unsaved);
    void LoadFile(const QString& fileName);
-   /// A warning box; the wait cursor of a running load gives way meanwhile.
+   /// A warning box with a button that shows the log; the wait cursor of a
+   /// running load gives way meanwhile.
    void ShowWarning(const QString& title, const QString& text);
 
    QAction* mActionOpen;
@@ -91,6 +107,7 @@ private:
    AdaptorWidget* mAdaptorWidget;
    QString mLastFile;
    QAction* mActionQuit;
+   QAction* mExportAction;
    QMenu* mRecentFilesMenu;
    bool mResultUnsaved;
 };

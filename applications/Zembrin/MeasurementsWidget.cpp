@@ -26,7 +26,6 @@ MeasurementsWidget::MeasurementsWidget(const QString& title, QWidget* parent)
 {
    setObjectName("measurementsPanel");
    mTable->setObjectName("measurementsTable");
-   setFeatures(QDockWidget::NoDockWidgetFeatures);
    mTable->setHorizontalHeaderLabels({"Measure", "Input (m)", "Result (m)", "Requested (m)"});
    mTable->verticalHeader()->hide();
    mTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -42,6 +41,8 @@ MeasurementsWidget::MeasurementsWidget(const QString& title, QWidget* parent)
       }
    }
    mTable->resizeColumnsToContents();
+   // The panel asks for the width of all its columns.
+   mTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
    setWidget(mTable);
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 
 POIsWidget::POIsWidget(const QString& title, QWidget* parent)
@@ -23,24 +24,28 @@ POIsWidget::POIsWidget(const QString& title, QWidget* parent)
    mX->setObjectName("xSpinBox");
    mY->setObjectName("ySpinBox");
    mZ->setObjectName("zSpinBox");
-   setFeatures(QDockWidget::NoDockWidgetFeatures);
-   setMinimumSize(200, 50);
-   // Tall enough for the coordinate spin boxes at their natural height.
-   setMaximumSize(300, 300);
-
    QGroupBox* group = new QGroupBox;
    QGridLayout* grid = new QGridLayout(group);
-   grid->addWidget(new QLabel("Select POI:"), 1, 0);
+   QLabel* pointLabel = new QLabel(tr("Special &point:"));
+   pointLabel->setBuddy(mPointList);
+   grid->addWidget(pointLabel, 1, 0);
    grid->addWidget(mPointList, 2, 0);
-   grid->addWidget(new QLabel("Set Position (X Y Z):"), 3, 0);
+   grid->addWidget(new QLabel(tr("Position:")), 3, 0);
    QGroupBox* coordinates = new QGroupBox;
    QGridLayout* coordinateGrid = new QGridLayout(coordinates);
-   coordinateGrid->addWidget(mX, 1, 0);
-   coordinateGrid->addWidget(mY, 1, 1);
-   coordinateGrid->addWidget(mZ, 1, 2);
+   const char* const axisNames[] = {"&X (m)", "&Y (m)", "&Z (m)"};
+   QDoubleSpinBox* const axisBoxes[] = {mX, mY, mZ};
+   for (int axis = 0; axis < 3; ++axis)
+   {
+      QLabel* label = new QLabel(tr(axisNames[axis]));
+      label->setBuddy(axisBoxes[axis]);
+      coordinateGrid->addWidget(label, 0, axis);
+      coordinateGrid->addWidget(axisBoxes[axis], 1, axis);
+   }
    grid->addWidget(coordinates, 4, 0);
    grid->addWidget(mCurrentBox, 5, 0);
    grid->addWidget(mAllBox, 6, 0);
+   grid->setRowStretch(7, 1);
    mCurrentBox->setChecked(true);
    mAllBox->setChecked(true);
    setWidget(group);
@@ -84,19 +89,21 @@ void POIsWidget::OnLoadSpecialPoints(SpecialPointVector& specialPoints)
    {
       return;
    }
+   // The point selected stays selected while the figure still has it.
+   const QString selected = mPointList->currentText();
    mPoints.clear();
    {
       const QSignalBlocker blocker(mPointList);
       mPointList->clear();
       mPointList->clearEditText();
+      mPoints = specialPoints;
+      for (const SpecialPointEnvelope& point : mPoints)
+      {
+         mPointList->addItem(QString::fromUtf8(point.name.c_str()));
+      }
+      mPointList->setCurrentIndex(std::max(0, mPointList->findText(selected)));
    }
-   mPoints = specialPoints;
-   for (const SpecialPointEnvelope& point : mPoints)
-   {
-      mPointList->addItem(QString::fromUtf8(point.name.c_str()));
-   }
-   mPointList->setCurrentIndex(0);
-   ShowPosition(mPoints.front().position);
+   ShowPosition(mPoints[mPointList->currentIndex()].position);
 }
 
 void POIsWidget::OnSpecialPointChanged(int index)

@@ -20,6 +20,7 @@
 namespace
 {
    const char* const PRESS_APPLY = "Press Apply";
+   const char* const HOW_TO_BEGIN = "Open a character or a RAMSIS export (Ctrl+O)";
 
    /// The files of a folder with the time each was last written.
    QMap<QString, QDateTime> FileTimes(const QDir& folder)
@@ -40,11 +41,11 @@ ViewerApplication::ViewerApplication()
    , mResultShown(true)
    , mDisplayMode(DISPLAY_UNCHOSEN)
    , mBoneBasis(false)
-   , mResultFramed(false)
 {
-   mInput->SetCaption("Input", "");
-   mResult->SetCaption("Result", PRESS_APPLY);
+   mInput->SetCaption("Input", HOW_TO_BEGIN);
+   mResult->SetCaption("Result", HOW_TO_BEGIN);
    OnLinkCameras(true);
+   OnSameScale(true);
 }
 
 ViewerApplication::~ViewerApplication() = default;
@@ -71,13 +72,15 @@ void ViewerApplication::OnLoadCharFile(const QString& filename, bool convert)
       return;
    }
    const bool loaded = LoadInput(filename, convert);
+   // A new character: nothing of the last one's request is kept.
+   mPointMoves.clear();
+   mHiddenPoints.clear();
    // An unrecognised character is still shown: it must be seen too.
-   mInput->ViewFrom(AvatarRenderer::FRONT);
-   mResult->SetVisible(false);
-   mResult->SetCaption("Result", PRESS_APPLY);
-   mResultShown = false;
-   mResultFramed = false;
-   dtQt::DeltaStepper::NoteSceneChange();
+   const bool shown = mInput->HasCharacterShown();
+   mInput->SetCaption("Input", shown ? "" : HOW_TO_BEGIN);
+   ShowResult(false);
+   mResult->SetCaption("Result", shown ? PRESS_APPLY : HOW_TO_BEGIN);
+   Frame(AvatarRenderer::FRONT);
    if (!loaded)
    {
       ReportError(mInput.get());
@@ -90,6 +93,39 @@ void ViewerApplication::OnLoadCharFile(const QString& filename, bool convert)
    }
    ReportLoadedCharacter();
    emit CharFileLoaded(filename);
+   if (!mInput->FacingFound())
+   {
+      emit Notice("The front of this figure could not be found from its feet or eyes: "
+                  "it is shown as if it faced -y.");
+   }
+}
+
+void ViewerApplication::ShowResult(bool shown)
+{
+   mResultShown = shown;
+   mResult->SetVisible(shown);
+   mResult->SetCaption("Result", shown ? "" : PRESS_APPLY);
+   emit ResultAvailable(shown);
+}
+
+void ViewerApplication::Frame(int side)
+{
+   mInput->ViewFrom(side);
+   mResult->ViewFrom(side);
+   dtQt::DeltaStepper::NoteSceneChange();
+}
+
+void ViewerApplication::OnResetResult()
+{
+   if (!mInput->HasModel())
+   {
+      return;
+   }
+   mPointMoves.clear();
+   mHiddenPoints.clear();
+   ShowResult(false);
+   Frame(mInput->GetNearestSide());
+   ReportLoadedCharacter();
 }
 
 bool ViewerApplication::LoadInput(const QString& filename, bool convert)
@@ -137,28 +173,22 @@ void ViewerApplication::OnApplyModifications(ApplyOptions& options)
    // previous, stale one).
    if (!mResult->LoadCopyOf(*mInput))
    {
-      mResultShown = false;
-      mResult->SetVisible(false);
-      mResult->SetCaption("Result", PRESS_APPLY);
+      ShowResult(false);
       ReportError(mResult.get());
       return;
    }
-   mResultShown = true;
-   mResult->SetVisible(true);
-   mResult->SetCaption("Result", "");
+   ShowResult(true);
    ShowInputDisplayModeInResult();
 
+   // Points the user moved are part of the request until a new character.
+   options.pointMoves = mPointMoves;
    ReportAdaptation(mResult->Adapt(options));
    SpecialPointVector points;
    BuildSpecialPointVector(points);
    emit EnableSpecialPoints(true);
    emit LoadSpecialPoints(points);
-   if (!mResultFramed)
-   {
-      mResult->ViewFrom(AvatarRenderer::FRONT);
-      mResultFramed = true;
-   }
-   dtQt::DeltaStepper::NoteSceneChange();
+   // Seen from the side the input shows, both at the one scale when asked.
+   Frame(mInput->GetNearestSide());
    emit Applied(clock.elapsed());
    // Measured after the time is taken: the seam gap is measured against the input.
    emit ResultMeasured(mResult->MeasureFigure(mInput.get()), options.height);
@@ -220,7 +250,9 @@ void ViewerApplication::BuildSpecialPointVector(SpecialPointVector& points)
    mResult->CollectSpecialPoints(byName);
    for (const auto& point : byName)
    {
-      points.push_back({point.first, point.second, true});
+      const bool visible = mHiddenPoints.count(point.first) == 0;
+      mResult->SetSpecialPointVisible(point.first, visible);
+      points.push_back({point.first, point.second, visible});
    }
 }
 
@@ -313,26 +345,33 @@ void ViewerApplication::OnSetPytonExePath(QString& path)
 
 void ViewerApplication::OnUpdateSpecialPoint(SpecialPointEnvelope& spItem)
 {
+   mPointMoves[spItem.name] = spItem.position;
    mResult->SetPOIPosition(spItem.name, spItem.position);
 }
 
 void ViewerApplication::OnSpecialPointVisibilityChanged(SpecialPointEnvelope& spItem)
 {
+   if (spItem.visible)
+   {
+      mHiddenPoints.erase(spItem.name);
+   }
+   else
+   {
+      mHiddenPoints.insert(spItem.name);
+   }
    mResult->SetSpecialPointVisible(spItem.name, spItem.visible);
 }
 
 void ViewerApplication::OnViewFrom(int side)
 {
-   mInput->ViewFrom(side);
-   mResult->ViewFrom(side);
-   dtQt::DeltaStepper::NoteSceneChange();
+   Frame(side);
 }
 
-void ViewerApplication::OnFrameAll()
+void ViewerApplication::OnSameScale(bool same)
 {
-   mInput->FrameAll();
-   mResult->FrameAll();
-   dtQt::DeltaStepper::NoteSceneChange();
+   mInput->SetFramingPartner(same ? mResult.get() : nullptr);
+   mResult->SetFramingPartner(same ? mInput.get() : nullptr);
+   Frame(mInput->GetNearestSide());
 }
 
 void ViewerApplication::OnLinkCameras(bool linked)

@@ -13,6 +13,9 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 class Zembrin;
@@ -58,6 +61,10 @@ signals:
    /// for (not positive when none was).
    void InputMeasured(const std::vector<double>& measures);
    void ResultMeasured(const std::vector<double>& measures, double requestedStature);
+   /// Whether a result of the loaded character is shown (and may be saved).
+   void ResultAvailable(bool available);
+   /// Something the user should know that is no failure (for the status bar).
+   void Notice(const QString& text);
 
 public slots:
    void OnLoadCharFile(const QString& filename, bool convert);
@@ -73,7 +80,11 @@ public slots:
    void OnSpecialPointVisibilityChanged(SpecialPointEnvelope& spItem);
    /// Both views look at their character from that side (AvatarRenderer::ViewSide).
    void OnViewFrom(int side);
-   void OnFrameAll();
+   /// On, input and result are framed together, so that their sizes compare.
+   void OnSameScale(bool same);
+   /// Takes the result away with the point moves and hidden points asked for,
+   /// and shows the input's own height and weight again.
+   void OnResetResult();
    /// Linked, a camera move in either view shows the same side in the other.
    void OnLinkCameras(bool linked);
 
@@ -86,6 +97,9 @@ private:
    void ShowInputDisplayModeInResult();
    void ReportAdaptation(const Morvex::AdaptationPipeline::Outcome& outcome);
    void ReportError(Zembrin* controller);
+   void ShowResult(bool shown);
+   /// Frames both views from that side (the result while it is shown).
+   void Frame(int side);
    /// True when a result of the loaded character exists; reports it otherwise.
    bool HasCurrentResult();
 
@@ -105,9 +119,10 @@ private:
    bool mResultShown;
    DisplayMode mDisplayMode;
    bool mBoneBasis;
-   /// The result view is framed at the first Apply after a load, then left
-   /// where the user puts it.
-   bool mResultFramed;
+   /// Special points the user moved, part of every Apply's request.
+   std::map<std::string, osg::Vec3f> mPointMoves;
+   /// Special points the user hid; they stay hidden across Applies.
+   std::set<std::string> mHiddenPoints;
 };
 
 #endif

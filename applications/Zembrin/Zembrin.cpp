@@ -1,6 +1,8 @@
 #include "Zembrin.h"
 
 #include "AvatarRenderer.h"
+#include "FigureFacing.h"
+#include "LogReasons.h"
 
 #include <Kelvo/CommandRunner.h>
 #include <Kelvo/Paths.h>
@@ -19,6 +21,7 @@
 #include <dtUtil/fileutils.h>
 #include <dtUtil/log.h>
 
+#include <cal3d/coremodel.h>
 #include <cal3d/model.h>
 #include <cal3d/skeleton.h>
 
@@ -33,7 +36,15 @@ namespace
    const char* const CONVERTED_CHARACTER = "RamsisAvatar.xml";
    // The runner's answer for a program that could not be started.
    const int NOT_STARTED = 127;
-   const std::string CONVERSION_FAILED = "An error has occured during exp-cal3d convertion.\n";
+   const std::string CONVERSION_FAILED = "An error has occurred during exp-cal3d conversion.\n";
+   const std::string CHECK_EXPORT = "\nCheck that the file is a RAMSIS body export (.exp).";
+
+   /// A reason as the dialog shows it; a reader or writer that said nothing is
+   /// named as such.
+   std::string ReasonLine(const std::string& reason)
+   {
+      return "\nReason: " + (reason.empty() ? std::string("none given") : reason);
+   }
 
    /// Puts folder fresh in the place of folder target; false, with target as
    /// it was, when that cannot be done.
@@ -64,6 +75,7 @@ Zembrin::Zembrin()
    , mValidator(Ostrel::SkeletonValidator::GetInstance())
    , mError(new Kelvo::Error)
    , mCurrentFile()
+   , mFacingFound(false)
 {
 }
 
@@ -129,17 +141,19 @@ bool Zembrin::LoadCharFile(const QString& filename, bool convert)
 
 bool Zembrin::LoadCharacterXML(const std::string& path)
 {
-   dtAnim::Cal3DModelWrapper* model = mRenderer->LoadCharFile(QString::fromStdString(path));
+   std::string reason;
+   dtAnim::Cal3DModelWrapper* model = mRenderer->LoadCharFile(QString::fromStdString(path), &reason);
    mCurrentFile = path;
    mPristine.reset();
    if (model == nullptr)
    {
-      return Fail("The character file could not be loaded: " + path + "\nSee the log for the reason.");
+      return Fail("The character file could not be loaded: " + path + ReasonLine(reason) +
+                  "\nCheck that it is a Cal3D character file whose parts lie in its folder.");
    }
    // Taken before anything (colours, seam fix) changes the model.
    mPristine = Morvex::CopyCoreModel(*model->GetCalCoreModel());
    const bool adopted = AdoptModel(model, path);
-   SetFacingBySkeleton();
+   FindFacing(adopted);
    return adopted;
 }
 
@@ -153,15 +167,31 @@ bool Zembrin::LoadCopyOf(const Zembrin& other)
       dtAnim::Cal3DDatabase::CreateModel(Morvex::CopyCoreModel(*other.mPristine));
    mCurrentFile = other.mCurrentFile;
    const bool adopted = AdoptModel(mRenderer->ShowModel(copy.get()), mCurrentFile);
-   SetFacingBySkeleton();
+   // The same figure: a cut may take away the feet its front was found from.
+   mFacingFound = other.mFacingFound;
+   mRenderer->SetFacing(other.mRenderer->GetFacing());
    return adopted;
 }
 
-void Zembrin::SetFacingBySkeleton()
+void Zembrin::FindFacing(bool adopted)
 {
-   const int type = mValidator->GetSkeletonType();
-   const bool ownLayout = type == Ostrel::SKELETON_RAMSIS || type == Ostrel::SKELETON_KORIMO;
-   mRenderer->SetFacing(ownLayout ? osg::Vec3(-1.0f, 0.0f, 0.0f) : osg::Vec3(0.0f, -1.0f, 0.0f));
+   osg::Vec3 facing = FigureFacing::DEFAULT;
+   dtAnim::Cal3DModelWrapper* model = mRenderer->GetCharacter() != nullptr
+                                         ? mRenderer->GetCharacter()->GetCal3DWrapper()
+                                         : nullptr;
+   mFacingFound = model != nullptr && (FigureFacing::FromFeet(*model->GetCalCoreModel()->getCoreSkeleton(), facing) ||
+                                       (adopted && FigureFacing::FromEyes(EyesAndEars(), facing)));
+   mRenderer->SetFacing(mFacingFound ? facing : FigureFacing::DEFAULT);
+}
+
+std::map<std::string, osg::Vec3f> Zembrin::EyesAndEars()
+{
+   std::map<std::string, osg::Vec3f> points;
+   for (auto& entry : mAvatar->GetPOIMap())
+   {
+      points.emplace(entry.second->GetName(), entry.second->GetPosition());
+   }
+   return points;
 }
 
 bool Zembrin::AdoptModel(dtAnim::Cal3DModelWrapper* model, const std::string& path)
@@ -207,26 +237,27 @@ void Zembrin::UpdateModelLabel()
 
 bool Zembrin::RetargetSkeleton()
 {
+   LogReasons reasons;
    if (!Morvex::AdaptationPipeline::Retarget(*mAvatar))
    {
-      return FailConversion();
+      return FailConversion(reasons.GetText());
    }
    mRenderer->ResetAttachments();
    mRenderer->SetModelLabel("KORIMO Model");
    return true;
 }
 
-bool Zembrin::FailConversion()
+bool Zembrin::FailConversion(const std::string& reason)
 {
-   return Fail("An error occurred during the conversion process.\nThe log file " +
-               dtUtil::Log::GetInstance().GetLogFile() + " tells why.");
+   return Fail("An error occurred during the conversion process." + ReasonLine(reason) +
+               "\nThe RAMSIS skeleton is kept; open the export again without conversion to adapt it as it is.");
 }
 
 bool Zembrin::VertexBlending()
 {
    if (!mAvatar->VertexBlending())
    {
-      return Fail("An error occurred during seemless fix process.");
+      return Fail("An error occurred during seamless fix process.");
    }
    return true;
 }
@@ -292,7 +323,8 @@ bool Zembrin::Succeeded(const ConverterRun& run, ConverterRun::Outcome outcome, 
    case ConverterRun::NOT_STARTED:
       return Fail(CONVERSION_FAILED + "The converter could not be started: " + Kelvo::GetTrandlePath());
    case ConverterRun::ENDED_BY_SIGNAL:
-      return Fail(CONVERSION_FAILED + "The converter was ended by a signal; its messages are on the console.");
+      return Fail(CONVERSION_FAILED + "The converter was ended by a signal." + ReasonLine(run.GetOutputTail()) +
+                  CHECK_EXPORT);
    case ConverterRun::CANCELLED:
       return Fail("The conversion was cancelled; nothing was loaded.");
    case ConverterRun::TIMED_OUT:
@@ -309,7 +341,7 @@ bool Zembrin::Succeeded(const ConverterRun& run, ConverterRun::Outcome outcome, 
    if (run.GetExitStatus() != 0)
    {
       return Fail(CONVERSION_FAILED + "The converter ended with status " + std::to_string(run.GetExitStatus()) +
-                  "; its messages are on the console.");
+                  "." + ReasonLine(run.GetOutputTail()) + CHECK_EXPORT);
    }
    return true;
 }
@@ -325,11 +357,11 @@ std::string Zembrin::BuildConverterCommandLine(const std::string& expFile, const
 
 bool Zembrin::SaveModel(const std::string& path)
 {
+   LogReasons reasons;
    if (!mAvatar->SaveModel(path))
    {
-      // The saver logs what exactly failed.
-      return Fail("The character could not be saved to " + path + ".\nThe log file " +
-                  dtUtil::Log::GetInstance().GetLogFile() + " tells why.");
+      return Fail("The character could not be saved to " + path + "." + ReasonLine(reasons.GetText()) +
+                  "\nChoose a folder you may write to, on a disk with free space.");
    }
    return true;
 }
@@ -368,6 +400,7 @@ float Zembrin::GetAvatarWeight()
 
 Morvex::AdaptationPipeline::Outcome Zembrin::Adapt(const Morvex::AdaptationPipeline::Options& options)
 {
+   LogReasons reasons;
    const Morvex::AdaptationPipeline::Outcome outcome = Morvex::AdaptationPipeline(&std::cout).Run(*mAvatar, options);
    if (outcome.conversion == Morvex::AdaptationPipeline::CONVERTED)
    {
@@ -375,7 +408,7 @@ Morvex::AdaptationPipeline::Outcome Zembrin::Adapt(const Morvex::AdaptationPipel
    }
    else if (outcome.conversion == Morvex::AdaptationPipeline::CONVERSION_FAILED)
    {
-      FailConversion();
+      FailConversion(reasons.GetText());
    }
    // Conversion and cut bones change the skeleton the markers hang on.
    if (outcome.conversion == Morvex::AdaptationPipeline::CONVERTED || !options.boneLengths.empty())
@@ -402,12 +435,22 @@ void Zembrin::SetSpecialPointVisible(const std::string& name, bool visible)
 
 void Zembrin::CollectSpecialPoints(std::map<std::string, osg::Vec3f>& points)
 {
+   if (mAvatar->GetModel() == nullptr)
+   {
+      return;
+   }
    for (auto& entry : mAvatar->GetPOIMap())
    {
       const std::string& name = entry.second->GetName();
       const osg::Vec3f& position = entry.second->GetPosition();
-      points.emplace(name, position);
       mRenderer->MoveMarker(name, position);
+      // A cut drops the meshes below it, and with them the points placed there.
+      if (entry.second->FindSourceVertex() == nullptr)
+      {
+         mRenderer->SetMarkerVisible(name, false);
+         continue;
+      }
+      points.emplace(name, position);
    }
 }
 
@@ -432,6 +475,11 @@ void Zembrin::SetBoneBasisDisplay(bool show)
    mRenderer->SetPointAxesEnabled(show);
 }
 
+bool Zembrin::HasCharacterShown()
+{
+   return mRenderer->GetCharacter() != nullptr;
+}
+
 void Zembrin::SetVisible(bool visible)
 {
    mRenderer->SetCharacterVisible(visible);
@@ -442,9 +490,14 @@ void Zembrin::ViewFrom(int side)
    mRenderer->ViewFrom(static_cast<AvatarRenderer::ViewSide>(side));
 }
 
-void Zembrin::FrameAll()
+int Zembrin::GetNearestSide()
 {
-   mRenderer->FrameAll();
+   return mRenderer->GetNearestSide();
+}
+
+void Zembrin::SetFramingPartner(Zembrin* partner)
+{
+   mRenderer->SetFramingPartner(partner != nullptr ? partner->mRenderer.get() : nullptr);
 }
 
 void Zembrin::SetCaption(const std::string& caption, const std::string& hint)

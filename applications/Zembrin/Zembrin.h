@@ -79,6 +79,7 @@ public:
    void SetPOIPosition(const std::string& name, const osg::Vec3f& position);
    void SetSpecialPointVisible(const std::string& name, bool visible);
    /// Special points by name (the first of a name wins); moves their markers.
+   /// Points whose mesh a cut took away are left out and their markers hidden.
    void CollectSpecialPoints(std::map<std::string, osg::Vec3f>& points);
 
    void SetShaded();
@@ -86,12 +87,20 @@ public:
    void SetShadedWireframe();
    void SetBoneBasisDisplay(bool show);
    void SetVisible(bool visible);
+   /// True while the view holds a character, recognised or not.
+   bool HasCharacterShown();
 
    /// Looks at the character from one side of it (AvatarRenderer::ViewSide),
-   /// framed whole. RAMSIS and KORIMO characters face -x, others -y.
+   /// framed whole.
    void ViewFrom(int side);
-   /// Frames the whole character from the side the view shows now.
-   void FrameAll();
+   /// False when the shown character's front could not be found from its
+   /// feet or eyes: it is then taken to face -y.
+   bool FacingFound() const { return mFacingFound; }
+   /// The side (AvatarRenderer::ViewSide) the view shows now, or nearest to it.
+   int GetNearestSide();
+   /// The other controller's character is framed with this one while it is
+   /// shown, at one scale (null: alone).
+   void SetFramingPartner(Zembrin* partner);
    /// The view's name and a hint shown in its middle (empty for none).
    void SetCaption(const std::string& caption, const std::string& hint);
    /// The other controller's view takes every camera move the user makes in
@@ -114,8 +123,11 @@ private:
    /// Gives a shown model to the facade; false, with the reason, when its
    /// skeleton is not recognised.
    bool AdoptModel(dtAnim::Cal3DModelWrapper* model, const std::string& path);
-   /// Tells the renderer where the shown character's front is.
-   void SetFacingBySkeleton();
+   /// Tells the renderer where the shown character's front is, found from its
+   /// feet or, for a character the facade holds (adopted), its eyes.
+   void FindFacing(bool adopted);
+   /// The facade's special points by name.
+   std::map<std::string, osg::Vec3f> EyesAndEars();
    bool Fail(const std::string& message);
    /// The converter's command line, writing into outputFolder (ends with '/').
    std::string BuildConverterCommandLine(const std::string& expFile, const std::string& python,
@@ -123,7 +135,7 @@ private:
    /// True for a converter run that ended by itself with status 0; otherwise
    /// the reason is recorded.
    bool Succeeded(const ConverterRun& run, ConverterRun::Outcome outcome, const std::string& python);
-   bool FailConversion();
+   bool FailConversion(const std::string& reason);
 
    dtCore::RefPtr<AvatarRenderer> mRenderer;
    dtCore::RefPtr<Morvex::IntelligentAvatar> mAvatar;
@@ -132,6 +144,7 @@ private:
    std::string mCurrentFile;
    /// The current file's character as read, untouched by any operation.
    std::shared_ptr<CalCoreModel> mPristine;
+   bool mFacingFound;
 };
 
 #endif

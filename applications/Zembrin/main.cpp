@@ -17,13 +17,13 @@ int main(int argc, char* argv[])
 {
    Kelvo::SetGlobalPaths();
    QApplication* application = new QApplication(argc, argv);
-   // Where the settings (recent files) are kept.
+   // Where the settings (recent files, window layout, preferences) are kept.
    QCoreApplication::setOrganizationName("Zembrin");
    QCoreApplication::setApplicationName("Zembrin");
    dtQt::QtGuiWindowSystemWrapper::EnableQtGUIWrapper();
 
    MainWindow* window = new MainWindow;
-   window->resize(1200, 800);
+   window->RestoreLayout();
    dtCore::RefPtr<ViewerApplication> viewer = new ViewerApplication;
    if (!window->SetAvatarViewerApp(viewer.get()))
    {

@@ -46,6 +46,7 @@ namespace dtUtil
 
       /// Receives every message as well (used by tests to capture output).
       void SetListener(Listener listener) { mListener = std::move(listener); }
+      const Listener& GetListener() const { return mListener; }
 
    private:
       Log();
