@@ -230,8 +230,9 @@ QWidget* AdaptorWidget::CreateBodySizeDock()
       regionButtons->addButton(button);
    }
    mTotalButton->setChecked(true);
-   grid->addWidget(new QLabel("\n Torso Region "), 3, 0);
-   grid->addWidget(regionGroup, 3, 1, 1, 2);
+   // The buttons under their label, so that the panel can be narrow.
+   grid->addWidget(new QLabel(tr("Torso region:")), 3, 0, 1, 3);
+   grid->addWidget(regionGroup, 4, 0, 1, 3);
 
    // Connected before the ranges are set, so that both ends of each pair agree
    // once construction is over: slider at 100, spin box at 1.

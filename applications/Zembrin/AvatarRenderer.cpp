@@ -18,9 +18,12 @@
 #include <osg/ShapeDrawable>
 
 
+#include <cal3d/bone.h>
 #include <cal3d/coremesh.h>
 #include <cal3d/coremodel.h>
 #include <cal3d/coresubmesh.h>
+#include <cal3d/model.h>
+#include <cal3d/skeleton.h>
 
 #include <QDir>
 
@@ -83,17 +86,37 @@ namespace
    /// the view's middle to its edge.
    const double FRAME_FILL = 0.9;
 
-   /// Every vertex of the character as its meshes hold them.
-   void AddVertices(CalCoreModel& model, std::vector<osg::Vec3>& points)
+   /// Every vertex of the character where its skeleton puts it, as drawn: a
+   /// changed skeleton moves the vertices away from where the meshes hold them.
+   void AddPosedVertices(CalModel& model, std::vector<osg::Vec3>& points)
    {
-      for (int id = 0; id < model.getCoreMeshCount(); ++id)
+      CalSkeleton* skeleton = model.getSkeleton();
+      skeleton->calculateState();
+      CalCoreModel& core = *model.getCoreModel();
+      for (int id = 0; id < core.getCoreMeshCount(); ++id)
       {
-         CalCoreMesh* mesh = model.getCoreMesh(id);
+         CalCoreMesh* mesh = core.getCoreMesh(id);
          for (CalCoreSubmesh* submesh : mesh != nullptr ? mesh->getVectorCoreSubmesh() : std::vector<CalCoreSubmesh*>())
          {
             for (const CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
             {
-               points.emplace_back(vertex.position.x, vertex.position.y, vertex.position.z);
+               CalVector posed(0.0f, 0.0f, 0.0f);
+               float weights = 0.0f;
+               for (const CalCoreSubmesh::Influence& influence : vertex.vectorInfluence)
+               {
+                  CalBone* bone = skeleton->getBone(influence.boneId);
+                  if (bone == nullptr)
+                  {
+                     continue;
+                  }
+                  CalVector moved = vertex.position;
+                  moved *= bone->getRotationBoneSpace();
+                  moved += bone->getTranslationBoneSpace();
+                  posed += moved * influence.weight;
+                  weights += influence.weight;
+               }
+               const CalVector& shown = weights > 0.0f ? posed / weights : vertex.position;
+               points.emplace_back(shown.x, shown.y, shown.z);
             }
          }
       }
@@ -314,7 +337,7 @@ void AvatarRenderer::ViewFrom(ViewSide side)
    std::vector<osg::Vec3> points;
    if (mCharacter.valid())
    {
-      AddVertices(*mCharacter->GetCal3DWrapper()->GetCalCoreModel(), points);
+      AddPosedVertices(*mCharacter->GetCal3DWrapper()->GetCalModel(), points);
    }
    if (points.empty())
    {
@@ -322,7 +345,7 @@ void AvatarRenderer::ViewFrom(ViewSide side)
    }
    if (mFramingPartner != nullptr && mFramingPartner->mCharacter.valid() && mFramingPartner->mCharacterShown)
    {
-      AddVertices(*mFramingPartner->mCharacter->GetCal3DWrapper()->GetCalCoreModel(), points);
+      AddPosedVertices(*mFramingPartner->mCharacter->GetCal3DWrapper()->GetCalModel(), points);
    }
    osg::BoundingBox box;
    for (const osg::Vec3& point : points)

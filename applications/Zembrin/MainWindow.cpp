@@ -271,12 +271,19 @@ void MainWindow::SetUpViewMenu()
    AddViewerToggle(view, tr("Link &Cameras"), &ViewerApplication::OnLinkCameras);
    AddViewerToggle(view, tr("Same &Scale"), &ViewerApplication::OnSameScale);
    view->addSeparator();
-   for (QDockWidget* panel : std::initializer_list<QDockWidget*>{mAdaptorWidget, mPOIsWidget, mMeasurementsWidget})
+   const struct
    {
-      view->addAction(panel->toggleViewAction());
+      QAction* toggle;
+      QString text;
+   } panels[] = {{mAdaptorWidget->toggleViewAction(), tr("&Adapt")},
+                 {mPOIsWidget->toggleViewAction(), tr("Special &points")},
+                 {mMeasurementsWidget->toggleViewAction(), tr("&Measurements")},
+                 {mMainToolBar->toggleViewAction(), tr("T&ool Bar")}};
+   for (const auto& panel : panels)
+   {
+      panel.toggle->setText(panel.text);
+      view->addAction(panel.toggle);
    }
-   mMainToolBar->toggleViewAction()->setText(tr("Tool Bar"));
-   view->addAction(mMainToolBar->toggleViewAction());
 }
 
 void MainWindow::AddViewerToggle(QMenu* menu, const QString& text, void (ViewerApplication::*slot)(bool))

@@ -26,7 +26,8 @@ MeasurementsWidget::MeasurementsWidget(const QString& title, QWidget* parent)
 {
    setObjectName("measurementsPanel");
    mTable->setObjectName("measurementsTable");
-   mTable->setHorizontalHeaderLabels({"Measure", "Input (m)", "Result (m)", "Requested (m)"});
+   // Units under the column names keep the table narrow enough for a side panel.
+   mTable->setHorizontalHeaderLabels({"Measure", "Input\n(m)", "Result\n(m)", "Requested\n(m)"});
    mTable->verticalHeader()->hide();
    mTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
    for (int row = 0; row < Morvex::FigureMeasurement::MEASURE_COUNT; ++row)

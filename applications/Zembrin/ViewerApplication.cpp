@@ -247,7 +247,7 @@ void ViewerApplication::BuildSpecialPointVector(SpecialPointVector& points)
    }
    points.clear();
    std::map<std::string, osg::Vec3f> byName;
-   mResult->CollectSpecialPoints(byName);
+   mResult->CollectSpecialPoints(byName, *mInput);
    for (const auto& point : byName)
    {
       const bool visible = mHiddenPoints.count(point.first) == 0;

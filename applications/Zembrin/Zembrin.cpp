@@ -433,19 +433,20 @@ void Zembrin::SetSpecialPointVisible(const std::string& name, bool visible)
    mRenderer->SetMarkerVisible(name, visible);
 }
 
-void Zembrin::CollectSpecialPoints(std::map<std::string, osg::Vec3f>& points)
+void Zembrin::CollectSpecialPoints(std::map<std::string, osg::Vec3f>& points, const Zembrin& source)
 {
    if (mAvatar->GetModel() == nullptr)
    {
       return;
    }
+   const std::set<std::string> placed = source.PlacedPoints();
    for (auto& entry : mAvatar->GetPOIMap())
    {
       const std::string& name = entry.second->GetName();
       const osg::Vec3f& position = entry.second->GetPosition();
       mRenderer->MoveMarker(name, position);
       // A cut drops the meshes below it, and with them the points placed there.
-      if (entry.second->FindSourceVertex() == nullptr)
+      if (placed.count(name) > 0 && entry.second->FindSourceVertex() == nullptr)
       {
          mRenderer->SetMarkerVisible(name, false);
          continue;
@@ -473,6 +474,22 @@ void Zembrin::SetBoneBasisDisplay(bool show)
 {
    mRenderer->ShowBoneBasis(show);
    mRenderer->SetPointAxesEnabled(show);
+}
+
+std::set<std::string> Zembrin::PlacedPoints() const
+{
+   std::set<std::string> placed;
+   if (mAvatar->GetModel() != nullptr)
+   {
+      for (auto& entry : mAvatar->GetPOIMap())
+      {
+         if (entry.second->FindSourceVertex() != nullptr)
+         {
+            placed.insert(entry.second->GetName());
+         }
+      }
+   }
+   return placed;
 }
 
 bool Zembrin::HasCharacterShown()

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,14 +80,17 @@ public:
    void SetPOIPosition(const std::string& name, const osg::Vec3f& position);
    void SetSpecialPointVisible(const std::string& name, bool visible);
    /// Special points by name (the first of a name wins); moves their markers.
-   /// Points whose mesh a cut took away are left out and their markers hidden.
-   void CollectSpecialPoints(std::map<std::string, osg::Vec3f>& points);
+   /// Points that lie on a vertex of the source's character but lost it here
+   /// (a cut took their mesh away) are left out and their markers hidden.
+   void CollectSpecialPoints(std::map<std::string, osg::Vec3f>& points, const Zembrin& source);
 
    void SetShaded();
    void SetWireframe();
    void SetShadedWireframe();
    void SetBoneBasisDisplay(bool show);
    void SetVisible(bool visible);
+   /// Names of the special points that lie on a vertex of the character.
+   std::set<std::string> PlacedPoints() const;
    /// True while the view holds a character, recognised or not.
    bool HasCharacterShown();
 

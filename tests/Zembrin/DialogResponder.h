@@ -31,6 +31,10 @@ namespace ZembrinTest
       QStringList& Questions() { return mQuestions; }
       /// Texts of the message boxes shown so far (questions excluded).
       QStringList& Warnings() { return mWarnings; }
+      /// How many of those offered a "Show log" button.
+      int LogButtons() const { return mLogButtons; }
+      /// The folder each file dialog started in, in order.
+      const QStringList& DialogFolders() const { return mFolders; }
 
    private:
       void Answer()
@@ -44,6 +48,7 @@ namespace ZembrinTest
          }
          if (QFileDialog* dialog = qobject_cast<QFileDialog*>(modal))
          {
+            mFolders.append(dialog->directory().absolutePath());
             if (mFiles.isEmpty())
             {
                dialog->reject();
@@ -76,6 +81,10 @@ namespace ZembrinTest
                return;
             }
             mWarnings.append(box->text());
+            for (QAbstractButton* button : box->buttons())
+            {
+               mLogButtons += button->text().remove('&') == "Show log" ? 1 : 0;
+            }
             box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click() : box->reject();
          }
       }
@@ -83,6 +92,8 @@ namespace ZembrinTest
       QTimer mTimer;
       QStringList mFiles;
       QStringList mWarnings;
+      int mLogButtons = 0;
+      QStringList mFolders;
       QList<QMessageBox::StandardButton> mAnswers;
       QStringList mQuestions;
       bool mAnswerYes = true;

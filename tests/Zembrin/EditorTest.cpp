@@ -3,6 +3,7 @@
 
 #include "ConverterRun.h"
 #include "DialogResponder.h"
+#include "FigureFacing.h"
 #include "QtTestApplication.h"
 #include "MainWindow.h"
 #include "MeasurementsWidget.h"
@@ -22,12 +23,17 @@
 #include <cal3d/coremodel.h>
 #include <cal3d/coreskeleton.h>
 #include <cal3d/model.h>
+#include <cal3d/renderer.h>
 #include <cal3d/skeleton.h>
+
+#include <osg/BoundingBox>
+#include <osgViewer/GraphicsWindow>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -39,6 +45,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -55,6 +63,10 @@
 #include <map>
 #include <regex>
 #include <thread>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -164,6 +176,93 @@ namespace
          << bounds.width() << " x " << bounds.height() << " in " << picture.width() << " x " << picture.height();
    }
 
+   /// The retargeting target, a KORIMO character, in a folder of its own under
+   /// two file names.
+   struct TwoCharacters
+   {
+      TwoCharacters()
+      {
+         std::filesystem::copy(std::filesystem::path(ZEMBRIN_STAGE_DIR) / "zembrin_data" / "retarget_model",
+                               folder.Path(), std::filesystem::copy_options::recursive);
+         std::filesystem::rename(folder.File("avatar.xml"), first);
+         std::filesystem::copy_file(first, second);
+      }
+      ZembrinTest::TempDir folder;
+      const std::string first = folder.File("first.xml");
+      const std::string second = folder.File("second.xml");
+   };
+
+   /// The vertices of a character file where Cal3D's own skinning puts them.
+   std::vector<osg::Vec3> SkinnedVertices(const std::string& character)
+   {
+      std::vector<osg::Vec3> points;
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(character);
+      if (!model.valid())
+      {
+         ADD_FAILURE() << "cannot read " << character;
+         return points;
+      }
+      CalModel* instance = model->GetCalModel();
+      instance->update(0.0f);
+      CalRenderer* renderer = instance->getRenderer();
+      renderer->beginRendering();
+      for (int mesh = 0; mesh < renderer->getMeshCount(); ++mesh)
+      {
+         for (int submesh = 0; submesh < renderer->getSubmeshCount(mesh); ++submesh)
+         {
+            renderer->selectMeshSubmesh(mesh, submesh);
+            std::vector<float> xyz(3 * std::size_t(renderer->getVertexCount()));
+            renderer->getVertices(xyz.data());
+            for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
+            {
+               points.emplace_back(xyz[i], xyz[i + 1], xyz[i + 2]);
+            }
+         }
+      }
+      renderer->endRendering();
+      return points;
+   }
+
+   /// Where the points lie on a view's screen, through the camera that draws
+   /// it: from -1 to 1 across and up the view.
+   osg::BoundingBox ScreenExtent(osgViewer::GraphicsWindow* window, const std::vector<osg::Vec3>& points)
+   {
+      osg::BoundingBox box;
+      for (osg::Camera* camera : window->getCameras())
+      {
+         if (camera->getView() != nullptr)
+         {
+            const osg::Matrixd toScreen = camera->getViewMatrix() * camera->getProjectionMatrix();
+            for (const osg::Vec3& point : points)
+            {
+               box.expandBy(point * toScreen);
+            }
+         }
+      }
+      return box;
+   }
+
+   /// The share of the view's height or width the figure covers, whichever
+   /// is larger; it must lie whole inside the view.
+   void ExpectFilled(const osg::BoundingBox& screen, double share)
+   {
+      ASSERT_TRUE(screen.valid());
+      EXPECT_GE(screen.xMin(), -1.0f);
+      EXPECT_LE(screen.xMax(), 1.0f);
+      EXPECT_GE(screen.yMin(), -1.0f);
+      EXPECT_LE(screen.yMax(), 1.0f);
+      EXPECT_GE(std::max(screen.xMax() - screen.xMin(), screen.yMax() - screen.yMin()) / 2.0, share)
+         << "x " << screen.xMin() << " to " << screen.xMax() << ", y " << screen.yMin() << " to " << screen.yMax();
+   }
+
+   /// A figure in T-pose seen from its front is about as wide as it is tall,
+   /// seen from a side much narrower (the band of rows without the labels).
+   double WidthOverHeight(const QImage& picture)
+   {
+      const QRect bounds = FigureBounds(picture);
+      return bounds.isNull() ? 0.0 : double(bounds.width()) / double(bounds.height());
+   }
+
    /// Makes the application before any member of a test needs it.
    struct WithGuiApplication
    {
@@ -257,12 +356,39 @@ TEST_F(EditorTest, WindowShowsToolsPanelsAndBothViews)
    ASSERT_EQ(tools.size(), expected.size());
    for (int i = 0; i < tools.size(); ++i)
    {
-      EXPECT_EQ(tools[i]->isSeparator() ? QString() : tools[i]->text(), expected[i]) << i;
+      EXPECT_EQ(tools[i]->isSeparator() ? QString() : tools[i]->text().remove('&'), expected[i]) << i;
+   }
+   // Every menu of the menu bar and every entry of it has its Alt mnemonic.
+   for (QAction* bar : mWindow->menuBar()->actions())
+   {
+      QMenu* menu = bar->menu();
+      ASSERT_NE(menu, nullptr);
+      EXPECT_TRUE(menu->title().contains('&')) << menu->title().toStdString();
+      for (QAction* entry : menu->actions())
+      {
+         EXPECT_TRUE(entry->isSeparator() || entry->menu() != nullptr || entry->text().contains('&') ||
+                     menu->title().remove('&') == "Recent Files")
+            << entry->text().toStdString();
+      }
    }
    QMenu* edit = mWindow->findChild<QMenu*>("menuEdit");
    ASSERT_NE(edit, nullptr);
-   EXPECT_EQ(edit->actions().size(), 2);
-   EXPECT_TRUE(edit->actions()[0]->isSeparator() && edit->actions()[1]->isSeparator());
+   QStringList editEntries;
+   for (QAction* entry : edit->actions())
+   {
+      editEntries.append(entry->text().remove('&'));
+   }
+   EXPECT_EQ(editEntries, QStringList({"Reset result", "", "Preferences\u2026"}));
+   // Panels are named for what they hold, and each can be closed and moved.
+   QStringList panels;
+   for (QDockWidget* panel : mWindow->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+   {
+      panels.append(panel->windowTitle());
+      EXPECT_TRUE(panel->features().testFlag(QDockWidget::DockWidgetClosable)) << panel->windowTitle().toStdString();
+      EXPECT_TRUE(panel->features().testFlag(QDockWidget::DockWidgetMovable)) << panel->windowTitle().toStdString();
+   }
+   panels.sort();
+   EXPECT_EQ(panels, QStringList({"Adapt", "Measurements", "Special points"}));
    EXPECT_EQ(mWindow->windowTitle(), "Zembrin");
    EXPECT_FALSE(mWindow->windowIcon().isNull());
    ASSERT_NE(View(0), nullptr);
@@ -279,19 +405,29 @@ TEST_F(EditorTest, LoadsThatLoadNothingAreReportedWithTheirReason)
    const struct
    {
       std::string file;
-      const char* reason;
+      std::string reason;
    } cases[] = {{folder.File("notes.txt"), "Only character XML files"},
-                {folder.File("broken.xml"), "could not be loaded"},
-                {folder.File("broken.exp"), "An error has occured during exp-cal3d convertion."}};
+                // The reader's own reason, the file and what to do.
+                {folder.File("broken.xml"), "could not be loaded: " + folder.File("broken.xml") +
+                                               "\nReason: Could not load character file"},
+                {folder.File("broken.exp"), "An error has occurred during exp-cal3d conversion.\n"
+                                            "The converter ended with status 1.\nReason: File " +
+                                               folder.File("broken.exp") + " holds no skin point"},
+                {folder.File("missing.xml"), "The file could not be opened: " + folder.File("missing.xml") +
+                                                "\nReason: No such file or directory\nCheck"},
+                {folder.Path(), "The file could not be opened: " + folder.Path() + "\nReason: Is a directory"}};
    for (const auto& load : cases)
    {
       SCOPED_TRACE(load.file);
       mResponder.Warnings().clear();
       mWindow->statusBar()->clearMessage();
+      const int logButtons = mResponder.LogButtons();
       Open(load.file);
       ASSERT_EQ(mResponder.Warnings().size(), 1);
-      EXPECT_TRUE(mResponder.Warnings()[0].contains(load.reason)) << mResponder.Warnings()[0].toStdString();
+      EXPECT_TRUE(mResponder.Warnings()[0].contains(QString::fromStdString(load.reason)))
+         << mResponder.Warnings()[0].toStdString();
       EXPECT_NE(mWindow->statusBar()->currentMessage(), "File loaded");
+      EXPECT_EQ(mResponder.LogButtons(), logButtons + 1) << "the warning offers the log";
    }
 }
 
@@ -306,15 +442,30 @@ TEST_F(EditorTest, UnknownSkeletonNamesTheFirstUnmatchedBone)
    EXPECT_NE(mWindow->statusBar()->currentMessage(), "File loaded");
 }
 
-TEST_F(EditorTest, ApplyAndSaveWithoutACharacterAreRefused)
+TEST_F(EditorTest, ApplyWithoutACharacterIsRefusedAndNothingCanBeSavedBeforeAResult)
 {
    ZembrinTest::TempDir folder;
    Action("Apply")->trigger();
-   SaveAs(folder.File("result.xml"));
-   ASSERT_EQ(mResponder.Warnings().size(), 2);
+   ASSERT_EQ(mResponder.Warnings().size(), 1);
    EXPECT_EQ(mResponder.Warnings()[0], "No character is loaded: open one before applying modifications.");
+   EXPECT_FALSE(Action("Save")->isEnabled());
+   EXPECT_FALSE(Action("Export glTF...")->isEnabled());
+   // The viewer refuses a save asked for in any other way.
+   mViewer->OnSaveCharFile(QString::fromStdString(folder.File("result.xml")));
+   ASSERT_EQ(mResponder.Warnings().size(), 2);
    EXPECT_EQ(mResponder.Warnings()[1], "The result model is not available in order to be saved.");
    EXPECT_FALSE(std::filesystem::exists(folder.File("result.xml")));
+
+   // A loaded character offers Save only once Apply made a result.
+   TwoCharacters characters;
+   Open(characters.first);
+   EXPECT_FALSE(Action("Save")->isEnabled());
+   Action("Apply")->trigger();
+   EXPECT_TRUE(Action("Save")->isEnabled());
+   EXPECT_TRUE(Action("Export glTF...")->isEnabled());
+   mResponder.QueueAnswer(QMessageBox::Discard);
+   Action("Reset result")->trigger();
+   EXPECT_FALSE(Action("Save")->isEnabled());
 }
 
 TEST(MainWindowTest, PythonRequestForwardsTheChosenProgramOrNothing)
@@ -458,7 +609,7 @@ TEST_F(EditorTest, AHangingConversionCanBeCancelledOrEndsAtItsTimeLimit)
       bool cancel;
       const char* message;
    } cases[] = {{"60", true, "The conversion was cancelled; nothing was loaded."},
-                {"2", false, "An error has occured during exp-cal3d convertion.\nThe converter did not finish within "
+                {"2", false, "An error has occurred during exp-cal3d conversion.\nThe converter did not finish within "
                              "the time limit of 2 s and was ended."}};
    for (const auto& run : cases)
    {
@@ -550,27 +701,11 @@ TEST_F(EditorTest, FailedReloadsAndSavesAreReported)
 
 namespace
 {
-   /// The retargeting target, a KORIMO character, in a folder of its own under
-   /// two file names.
-   struct TwoCharacters
-   {
-      TwoCharacters()
-      {
-         std::filesystem::copy(std::filesystem::path(ZEMBRIN_STAGE_DIR) / "zembrin_data" / "retarget_model",
-                               folder.Path(), std::filesystem::copy_options::recursive);
-         std::filesystem::rename(folder.File("avatar.xml"), first);
-         std::filesystem::copy_file(first, second);
-      }
-      ZembrinTest::TempDir folder;
-      const std::string first = folder.File("first.xml");
-      const std::string second = folder.File("second.xml");
-   };
-
    QMenu* RecentFilesMenu(const QWidget* window)
    {
       for (QMenu* menu : window->findChildren<QMenu*>())
       {
-         if (menu->title() == "Recent Files")
+         if (menu->title().remove('&') == "Recent Files")
          {
             return menu;
          }
@@ -928,4 +1063,304 @@ TEST_F(EditorScenarioTest, ApplyReachesTheStatureAskedForAndCheckedBonesKeepThei
       const CalVector& offset = after.at(bone.first);
       EXPECT_TRUE(offset.x == bone.second.x && offset.y == bone.second.y && offset.z == bone.second.z) << bone.first;
    }
+}
+
+namespace
+{
+   /// The editor as main() builds and starts it, with a file on its command line.
+   struct StartedWithFile
+   {
+      explicit StartedWithFile(const std::string& file)
+         : viewer(new ViewerApplication)
+      {
+         window.RestoreLayout();
+         window.SetAvatarViewerApp(viewer.get());
+         window.show();
+         bool opened = false;
+         QTimer::singleShot(0, &window, [this, &file, &opened]() {
+            window.OpenCommandLineFile({"Zembrin", QString::fromStdString(file)});
+            opened = true;
+         });
+         for (int waited = 0; waited < 600 && !opened; ++waited)
+         {
+            Wait(100);
+         }
+         Wait(800);
+      }
+
+      QOpenGLWidget* View(int index) const
+      {
+         return qobject_cast<QOpenGLWidget*>(window.findChild<QSplitter*>()->widget(index));
+      }
+
+      MainWindow window;
+      dtCore::RefPtr<ViewerApplication> viewer;
+   };
+}
+
+TEST_F(EditorScenarioTest, AFileOnTheCommandLineIsShownAsFileOpenShowsItFromTheFrontFillingTheView)
+{
+   TwoCharacters korimo;
+   std::string adult;
+   for (const std::string& exportPath : SampleExports())
+   {
+      adult = exportPath.find("Adult175") != std::string::npos ? exportPath : adult;
+   }
+   const struct
+   {
+      std::string file;
+      std::string shown;
+   } cases[] = {{korimo.first, korimo.first}, {adult, Kelvo::GetConvertedAvatarPath() + "RamsisAvatar.xml"}};
+   for (const auto& start : cases)
+   {
+      if (start.file.empty())
+      {
+         continue;
+      }
+      SCOPED_TRACE(start.file);
+      mResponder.SetAnswerYes(true);
+      StartedWithFile editor(start.file);
+      ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+      const std::vector<osg::Vec3> figure = SkinnedVertices(start.shown);
+      ExpectFilled(ScreenExtent(editor.viewer->GetInputGraphicsWindow(), figure), 0.8);
+      const QImage commandLine = editor.View(0)->grabFramebuffer();
+      // Arms spread: from the front as wide as tall.
+      EXPECT_GT(WidthOverHeight(commandLine), 0.8);
+
+      mResponder.QueueFile(QString::fromStdString(start.file));
+      ZembrinTest::FindLabelled<QAction>(&editor.window, "Open")->trigger();
+      Wait(800);
+      EXPECT_TRUE(editor.View(0)->grabFramebuffer() == commandLine) << "File > Open shows it otherwise";
+
+      // Apply frames the result as well, input and result at one scale.
+      ZembrinTest::FindLabelled<QAction>(&editor.window, "Apply")->trigger();
+      Wait(800);
+      ExpectFilled(ScreenExtent(editor.viewer->GetResultGraphicsWindow(), figure), 0.8);
+      EXPECT_GT(WidthOverHeight(editor.View(1)->grabFramebuffer()), 0.8);
+      ZembrinTest::FindLabelled<QAction>(&editor.window, "Left")->trigger();
+      Wait(600);
+      EXPECT_LT(WidthOverHeight(editor.View(0)->grabFramebuffer()), 0.5) << "a T-pose is narrow from its side";
+      editor.window.grab().save(QString::fromStdString(
+         ScreenshotPath(std::filesystem::path(start.file).stem().string() + "-command-line.png")));
+      // The result is not saved: let the window go without asking.
+      mResponder.QueueAnswer(QMessageBox::Discard);
+   }
+}
+
+TEST_F(EditorTest, CallyShowsHerFrontOnKeyOne)
+{
+   ZEMBRIN_REQUIRE_FIXTURE("cally");
+   ZembrinTest::TempDir folder;
+   const std::string cally = ZembrinTest::WriteFixtureCharacter("cally", folder.Path());
+   Open(cally);
+   // Her skeleton is none of ours; she is shown all the same.
+   ASSERT_EQ(mResponder.Warnings().size(), 1);
+   Action("Front")->trigger();
+   Wait(600);
+   const QImage front = View(0)->grabFramebuffer();
+   Action("Left")->trigger();
+   Wait(600);
+   const QImage left = View(0)->grabFramebuffer();
+   Screenshot("cally-left.png");
+   // Shoulders and hips from the front, chest to back from the side.
+   EXPECT_GT(FigureBounds(front).width(), 1.4 * FigureBounds(left).width());
+
+   // Her toes point along -y from her ankles.
+   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(cally);
+   ASSERT_TRUE(model.valid());
+   osg::Vec3 facing;
+   ASSERT_TRUE(FigureFacing::FromFeet(*model->GetCalCoreModel()->getCoreSkeleton(), facing));
+   EXPECT_LT(facing.y(), -0.9f) << facing.x() << ", " << facing.y();
+}
+
+TEST(FigureFacingTest, TheKorimoTargetFacesMinusXAndEyesLieBeforeTheEars)
+{
+   GuiApplication();
+   const std::string target =
+      (std::filesystem::path(ZEMBRIN_STAGE_DIR) / "zembrin_data" / "retarget_model" / "avatar.xml").string();
+   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(target);
+   ASSERT_TRUE(model.valid());
+   osg::Vec3 facing;
+   ASSERT_TRUE(FigureFacing::FromFeet(*model->GetCalCoreModel()->getCoreSkeleton(), facing));
+   EXPECT_LT(facing.x(), -0.9f) << facing.x() << ", " << facing.y();
+
+   const std::map<std::string, osg::Vec3f> head = {{"LeftEye", {0.03f, 0.1f, 1.6f}},
+                                                   {"RightEye", {-0.03f, 0.1f, 1.6f}},
+                                                   {"LeftEar", {0.07f, 0.0f, 1.58f}},
+                                                   {"RightEar", {-0.07f, 0.0f, 1.58f}}};
+   ASSERT_TRUE(FigureFacing::FromEyes(head, facing));
+   EXPECT_NEAR(facing.y(), 1.0f, 1e-5f);
+   std::map<std::string, osg::Vec3f> noEars = head;
+   noEars.erase("LeftEar");
+   EXPECT_FALSE(FigureFacing::FromEyes(noEars, facing));
+}
+
+TEST_F(EditorScenarioTest, AMovedPointStaysMovedAndSelectedUntilTheResultIsReset)
+{
+   std::string adult;
+   for (const std::string& exportPath : SampleExports())
+   {
+      adult = exportPath.find("Adult175") != std::string::npos ? exportPath : adult;
+   }
+   if (adult.empty())
+   {
+      GTEST_SKIP() << "No Adult175 export in zembrin_data/ramsis_exp";
+   }
+   Open(adult, true);
+   Action("Apply")->trigger();
+   QComboBox* points = mWindow->findChild<QComboBox*>();
+   QDoubleSpinBox* x = mWindow->findChild<QDoubleSpinBox*>("xSpinBox");
+   points->setCurrentIndex(points->findText("Mouth"));
+   const double original = x->value();
+   x->setValue(original + 0.05);
+
+   // Two Applies, the second with a volume change, and live preview when it is quick.
+   Action("Apply")->trigger();
+   mWindow->findChild<QSlider*>("totalSlider")->setValue(105);
+   EXPECT_TRUE(Labelled<QCheckBox>("Total Volume")->isChecked()) << "moving the slider ticks its box";
+   Action("Apply")->trigger();
+   Wait(600);
+   EXPECT_EQ(points->currentText(), "Mouth");
+   EXPECT_NEAR(x->value(), original + 0.05, 0.0005);
+   ZembrinTest::TempDir folder;
+   SaveAs(folder.File("moved.xml"));
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   const std::string extra = ZembrinTest::ReadText(folder.File("moved_ZembrinInfo.xml"));
+   std::smatch position;
+   ASSERT_TRUE(std::regex_search(extra, position, std::regex("name=\"Mouth\" .*posAbs=\"([^,]+),")));
+   EXPECT_NEAR(std::stod(position[1]), original + 0.05, 0.0005);
+
+   // A cut hand takes its fingertips along; the other hand keeps them.
+   QStandardItemModel* bones = qobject_cast<QStandardItemModel*>(mWindow->findChild<QTreeView*>()->model());
+   const QList<QStandardItem*> hands = bones->findItems("LeftHand");
+   ASSERT_EQ(hands.size(), 1);
+   QStandardItem* wrist = hands[0]->child(0, 0);
+   QStandardItem* length = hands[0]->child(0, 1);
+   bones->setData(length->index(), length->text().toDouble() / 2.0, Qt::EditRole);
+   bones->setData(wrist->index(), Qt::Checked, Qt::CheckStateRole);
+   Action("Apply")->trigger();
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   EXPECT_EQ(points->findText("LeftIndexFingertip"), -1);
+   EXPECT_NE(points->findText("RightIndexFingertip"), -1);
+
+   // Reset result forgets the move: the next Apply starts from the figure's own point.
+   mResponder.QueueAnswer(QMessageBox::Discard);
+   Action("Reset result")->trigger();
+   EXPECT_FALSE(Action("Save")->isEnabled());
+   Action("Apply")->trigger();
+   points->setCurrentIndex(points->findText("Mouth"));
+   EXPECT_NEAR(x->value(), original, 0.0005);
+}
+
+namespace
+{
+   /// Lets permission bits bind this thread for as long as it lives, also as
+   /// root: the capabilities that override them are lowered (and raised again).
+   class PermissionsApply
+   {
+   public:
+      PermissionsApply()
+      {
+         mHeader.version = _LINUX_CAPABILITY_VERSION_3;
+         mHeader.pid = 0;
+         syscall(SYS_capget, &mHeader, mSaved);
+         __user_cap_data_struct lowered[2] = {mSaved[0], mSaved[1]};
+         lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+         syscall(SYS_capset, &mHeader, lowered);
+      }
+      ~PermissionsApply() { syscall(SYS_capset, &mHeader, mSaved); }
+      PermissionsApply(const PermissionsApply&) = delete;
+      PermissionsApply& operator=(const PermissionsApply&) = delete;
+
+   private:
+      __user_cap_header_struct mHeader;
+      __user_cap_data_struct mSaved[2];
+   };
+}
+
+TEST_F(EditorTest, PermissionProblemsSayPermissionDeniedAndWhereTheyLie)
+{
+   TwoCharacters characters;
+   Open(characters.first);
+   Action("Apply")->trigger();
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   ZembrinTest::TempDir locked;
+   ZembrinTest::WriteText(locked.File("inside.xml"), "<character/>");
+   ZembrinTest::WriteText(locked.File("unreadable.xml"), "<character/>");
+   std::filesystem::permissions(locked.File("unreadable.xml"), std::filesystem::perms::none);
+   std::filesystem::create_directory(locked.File("closed"));
+   std::filesystem::create_directory(locked.File("readonly"));
+
+   const PermissionsApply permissions;
+   std::filesystem::permissions(locked.File("closed"), std::filesystem::perms::none);
+   std::filesystem::permissions(locked.File("readonly"), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
+   // A load that cannot start keeps the result, which is not saved yet.
+   mResponder.QueueAnswer(QMessageBox::Discard);
+   Open(locked.File("unreadable.xml"));
+   mResponder.QueueAnswer(QMessageBox::Discard);
+   Open(locked.File("closed/any.xml"));
+   SaveAs(locked.File("readonly/result.xml"));
+   std::filesystem::permissions(locked.File("closed"), std::filesystem::perms::owner_all);
+   std::filesystem::permissions(locked.File("readonly"), std::filesystem::perms::owner_all);
+
+   ASSERT_EQ(mResponder.Warnings().size(), 3) << mResponder.Warnings().join("\n").toStdString();
+   EXPECT_TRUE(mResponder.Warnings()[0].startsWith(QString::fromStdString(
+      "The file could not be opened: " + locked.File("unreadable.xml") + "\nReason: Permission denied")))
+      << mResponder.Warnings()[0].toStdString();
+   EXPECT_TRUE(mResponder.Warnings()[1].contains(QString::fromStdString(locked.File("closed/any.xml") +
+                                                                        "\nReason: Permission denied")))
+      << mResponder.Warnings()[1].toStdString();
+   EXPECT_TRUE(mResponder.Warnings()[2].startsWith(
+      QString::fromStdString("The character could not be saved to " + locked.File("readonly/result.xml"))))
+      << mResponder.Warnings()[2].toStdString();
+   EXPECT_TRUE(mResponder.Warnings()[2].contains("Permission denied")) << mResponder.Warnings()[2].toStdString();
+   EXPECT_EQ(mResponder.LogButtons(), 3);
+}
+
+TEST_F(EditorTest, TheWindowFitsASmallScreenWithApplyInSightAndKeepsItsLayout)
+{
+   // At most 90 % of the screen at first.
+   QSettings().remove("windowGeometry");
+   QSettings().remove("windowState");
+   MainWindow fresh;
+   fresh.RestoreLayout();
+   const QRect screen = fresh.screen()->availableGeometry();
+   EXPECT_LE(fresh.width(), 0.9 * screen.width());
+   EXPECT_LE(fresh.height(), 0.9 * screen.height());
+
+   // A 1024 x 768 screen: nothing is cut off and Apply needs no scrolling.
+   mWindow->resize(921, 691);
+   Wait(300);
+   EXPECT_EQ(mWindow->size(), QSize(921, 691)) << "the window cannot be that small";
+   QPushButton* apply = nullptr;
+   for (QPushButton* button : mWindow->findChildren<QPushButton*>())
+   {
+      apply = button->text().remove('&') == "Apply" ? button : apply;
+   }
+   ASSERT_NE(apply, nullptr);
+   EXPECT_TRUE(apply->isVisible());
+   EXPECT_EQ(apply->visibleRegion().boundingRect(), apply->rect()) << "Apply is cut off";
+   EXPECT_TRUE(mWindow->rect().contains(QRect(apply->mapTo(mWindow.get(), QPoint()), apply->size())));
+   // The views take most of the width.
+   EXPECT_GT(View(0)->width() + View(1)->width(), mWindow->width() / 2);
+
+   // The measures show every column without scrolling.
+   QDockWidget* measurements = mWindow->findChild<QDockWidget*>("measurementsPanel");
+   ASSERT_NE(measurements, nullptr);
+   measurements->raise();
+   Wait(300);
+   QTableWidget* table = mWindow->findChild<QTableWidget*>("measurementsTable");
+   EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << "columns cut off";
+
+   // A panel closed stays closed at the next start, the window keeps its size.
+   mWindow->findChild<QDockWidget*>("specialPointsPanel")->close();
+   mWindow->resize(900, 680);
+   Wait(300);
+   ASSERT_TRUE(mWindow->close());
+   MainWindow next;
+   next.RestoreLayout();
+   EXPECT_EQ(next.size(), QSize(900, 680));
+   EXPECT_TRUE(next.findChild<QDockWidget*>("specialPointsPanel")->isHidden());
+   EXPECT_FALSE(next.findChild<QDockWidget*>("adaptPanel")->isHidden());
 }

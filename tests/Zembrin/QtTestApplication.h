@@ -24,13 +24,14 @@ namespace ZembrinTest
    }
 
    /// The control of type T under parent that shows text (a check box, radio
-   /// button or action); null, with a test failure, when there is none.
+   /// button or action; its Alt mnemonic left out); null, with a test failure,
+   /// when there is none.
    template <class T>
    T* FindLabelled(const QObject* parent, const QString& text)
    {
       for (T* control : parent->findChildren<T*>())
       {
-         if (control->text() == text)
+         if (QString(control->text()).remove('&') == text)
          {
             return control;
          }
