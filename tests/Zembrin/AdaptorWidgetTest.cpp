@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <optional>
 
 namespace
@@ -173,6 +175,37 @@ TEST_F(AdaptorWidgetTest, ClearingUnchecksTheBoxesAndResetsTheSliders)
    EXPECT_EQ(Control<QSlider>("totalSlider")->value(), 100);
    EXPECT_DOUBLE_EQ(Control<QDoubleSpinBox>("torsoSpinBox")->value(), 1.0);
    EXPECT_DOUBLE_EQ(Control<QDoubleSpinBox>("heightSpinBox")->value(), 1.7);
+}
+
+TEST_F(AdaptorWidgetTest, ChangingAControlTicksItsBoxButANewCharacterTicksNothing)
+{
+   QString height("1.7");
+   mPanel->OnSetAvatarHeight(height);
+   QString weight("70");
+   mPanel->OnSetAvatarWeight(weight);
+   mPanel->OnClearAdaptorWidget();
+   for (const char* box : {"Height (m)", "Weight (kg)", "Total Volume", "Torso Volume"})
+   {
+      EXPECT_FALSE(Labelled<QCheckBox>(box)->isChecked()) << box;
+   }
+   const struct
+   {
+      const char* box;
+      std::function<void()> change;
+   } changes[] = {{"Height (m)", [this]() { Control<QDoubleSpinBox>("heightSpinBox")->setValue(1.8); }},
+                  {"Weight (kg)", [this]() { Control<QDoubleSpinBox>("weightSpinBox")->setValue(75.0); }},
+                  {"Total Volume", [this]() { Control<QDoubleSpinBox>("totalSpinBox")->setValue(1.2); }},
+                  {"Torso Volume", [this]() { Control<QSlider>("torsoSlider")->setValue(90); }}};
+   for (const auto& change : changes)
+   {
+      change.change();
+      EXPECT_TRUE(Labelled<QCheckBox>(change.box)->isChecked()) << change.box;
+   }
+   const ApplyOptions options = Apply();
+   EXPECT_FLOAT_EQ(options.height, 1.8f);
+   EXPECT_FLOAT_EQ(options.weight, 75.0f);
+   EXPECT_FLOAT_EQ(options.totalVolume, 120.0f);
+   EXPECT_FLOAT_EQ(options.torsoVolume, 90.0f);
 }
 
 TEST_F(AdaptorWidgetTest, BoneTreeListsRegionsInNameOrderWithMillimetreLengths)

@@ -36,6 +36,7 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTimer>
 #include <QMenu>
@@ -677,6 +678,9 @@ TEST_F(EditorTest, FailedReloadsAndSavesAreReported)
    SaveAs(folder.File("occupied/result.xml"));
    ASSERT_EQ(mResponder.Warnings().size(), 1);
    EXPECT_TRUE(mResponder.Warnings()[0].contains("could not be saved")) << mResponder.Warnings()[0].toStdString();
+   // The save dialog starts where the input was opened from.
+   const QString opened = QFileInfo(QString::fromStdString(folder.Path())).canonicalFilePath();
+   EXPECT_EQ(QFileInfo(mResponder.DialogFolders().last()).canonicalFilePath(), opened);
 
    // Apply starts from the input kept in memory: its files are not needed again.
    mResponder.Warnings().clear();
@@ -687,6 +691,7 @@ TEST_F(EditorTest, FailedReloadsAndSavesAreReported)
    EXPECT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
    EXPECT_TRUE(std::filesystem::exists(folder.File("result.xml")));
    EXPECT_TRUE(mWindow->statusBar()->currentMessage().startsWith("Saved ")) << mWindow->statusBar()->currentMessage().toStdString();
+   EXPECT_TRUE(mWindow->windowTitle().startsWith("result.xml")) << mWindow->windowTitle().toStdString();
 
    // The result leaves as binary glTF; a folder that is not there is a clear failure.
    mResponder.QueueFile(QString::fromStdString(folder.File("result")));
@@ -1173,7 +1178,7 @@ TEST_F(EditorTest, CallyShowsHerFrontOnKeyOne)
    EXPECT_LT(facing.y(), -0.9f) << facing.x() << ", " << facing.y();
 }
 
-TEST(FigureFacingTest, TheKorimoTargetFacesMinusXAndEyesLieBeforeTheEars)
+TEST(FigureFacingTest, TheToesOrTheEyesTellWhereTheFigureFaces)
 {
    GuiApplication();
    const std::string target =
@@ -1193,6 +1198,44 @@ TEST(FigureFacingTest, TheKorimoTargetFacesMinusXAndEyesLieBeforeTheEars)
    std::map<std::string, osg::Vec3f> noEars = head;
    noEars.erase("LeftEar");
    EXPECT_FALSE(FigureFacing::FromEyes(noEars, facing));
+   // Legs without feet point nowhere: the figure's front is not found.
+   CalCoreSkeletonPtr legs = new CalCoreSkeleton;
+   const struct
+   {
+      const char* name;
+      int parent;
+      CalVector offset;
+   } bones[] = {{"Hip", -1, CalVector(0.0f, 0.0f, 1.0f)},
+                {"LeftKnee", 0, CalVector(0.1f, 0.0f, -0.5f)},
+                {"LeftAnkle", 1, CalVector(0.0f, 0.0f, -0.45f)},
+                {"RightKnee", 0, CalVector(-0.1f, 0.0f, -0.5f)},
+                {"RightAnkle", 3, CalVector(0.0f, 0.0f, -0.45f)}};
+   for (const auto& bone : bones)
+   {
+      CalCoreBone* made = new CalCoreBone(bone.name);
+      made->setParentId(bone.parent);
+      made->setTranslation(bone.offset);
+      made->setRotation(CalQuaternion());
+      made->setCoreSkeleton(legs.get());
+      const int id = legs->addCoreBone(made);
+      if (bone.parent >= 0)
+      {
+         legs->getCoreBone(bone.parent)->addChildId(id);
+      }
+   }
+   EXPECT_FALSE(FigureFacing::FromFeet(*legs, facing));
+   // Feet added: the toes point along +y.
+   for (int ankle : {2, 4})
+   {
+      CalCoreBone* toe = new CalCoreBone(ankle == 2 ? "LeftToe" : "RightToe");
+      toe->setParentId(ankle);
+      toe->setTranslation(CalVector(0.0f, 0.12f, -0.04f));
+      toe->setRotation(CalQuaternion());
+      toe->setCoreSkeleton(legs.get());
+      legs->getCoreBone(ankle)->addChildId(legs->addCoreBone(toe));
+   }
+   ASSERT_TRUE(FigureFacing::FromFeet(*legs, facing));
+   EXPECT_NEAR(facing.y(), 1.0f, 1e-5f);
 }
 
 TEST_F(EditorScenarioTest, AMovedPointStaysMovedAndSelectedUntilTheResultIsReset)

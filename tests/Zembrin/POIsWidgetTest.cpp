@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,32 @@ TEST_F(POIsWidgetTest, ControlsWithoutPointsReportNothing)
    Coordinate("xSpinBox")->setValue(3.0);
    EXPECT_TRUE(mShown.empty());
    EXPECT_TRUE(mMoved.empty());
+}
+
+TEST_F(POIsWidgetTest, ANewListKeepsThePointSelectedAndTheBoxesNameTheirAxes)
+{
+   LoadThreePoints();
+   List()->setCurrentIndex(List()->findText("Mouth"));
+   // After an Apply: the same points, one of them moved, one gone.
+   SpecialPointVector points = {{"LeftEye", osg::Vec3f(0.031f, -0.08f, 1.65f), true},
+                                {"Mouth", osg::Vec3f(0.05f, -0.09f, 1.581f), true}};
+   mPanel->OnLoadSpecialPoints(points);
+   EXPECT_EQ(List()->currentText(), "Mouth");
+   EXPECT_DOUBLE_EQ(Coordinate("xSpinBox")->value(), 0.05);
+   EXPECT_TRUE(mMoved.empty());
+   // A point the figure no longer has gives way to the first.
+   List()->setCurrentIndex(List()->findText("LeftEye"));
+   SpecialPointVector mouthOnly = {{"Mouth", osg::Vec3f(0.05f, -0.09f, 1.581f), true}};
+   mPanel->OnLoadSpecialPoints(mouthOnly);
+   EXPECT_EQ(List()->currentText(), "Mouth");
+
+   QStringList labels;
+   for (QLabel* label : mPanel->findChildren<QLabel*>())
+   {
+      labels.append(label->text().remove('&'));
+   }
+   for (const char* axis : {"X (m)", "Y (m)", "Z (m)"})
+   {
+      EXPECT_TRUE(labels.contains(axis)) << axis;
+   }
 }
