@@ -8,6 +8,8 @@ packages=(
   libcal3d12-dev libopenscenegraph-dev qt6-base-dev libqt6opengl6-dev libxerces-c-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3 libtinygltf-dev
   xvfb xauth libgl1-mesa-dri fontconfig libfontconfig-dev fonts-liberation2
+  # a window manager and a window inspector: the editor's test on a small screen
+  openbox x11-utils
   # the URW fonts answer "Times" with OpenType files: the tests prove the label
   # still finds a font OSG can read on such a desktop
   fonts-urw-base35
