@@ -1050,6 +1050,19 @@ TEST_F(EditorScenarioTest, ApplyReachesTheStatureAskedForAndCheckedBonesKeepThei
    ASSERT_TRUE(std::regex_search(extra, height, std::regex("<height>([^<]+)</height>"))) << extra;
    EXPECT_EQ(QString::number(std::stod(height[1]), 'f', 3), "1.900");
 
+   // At one scale the taller result is drawn taller, by the ratio of the statures;
+   // each alone, each fills its view.
+   const std::vector<osg::Vec3> input = SkinnedVertices(Kelvo::GetConvertedAvatarPath() + "RamsisAvatar.xml");
+   const std::vector<osg::Vec3> result = SkinnedVertices(folder.File("tall.xml"));
+   const osg::BoundingBox inputShown = ScreenExtent(mViewer->GetInputGraphicsWindow(), input);
+   const osg::BoundingBox resultShown = ScreenExtent(mViewer->GetResultGraphicsWindow(), result);
+   EXPECT_NEAR((resultShown.yMax() - resultShown.yMin()) / (inputShown.yMax() - inputShown.yMin()), 1.90 / 1.75, 0.02);
+   ExpectFilled(resultShown, 0.8);
+   Action("Same Scale")->trigger();
+   ExpectFilled(ScreenExtent(mViewer->GetInputGraphicsWindow(), input), 0.8);
+   ExpectFilled(ScreenExtent(mViewer->GetResultGraphicsWindow(), result), 0.8);
+   Action("Same Scale")->trigger();
+
    // A whole region checked with no length changed cuts nothing.
    QStandardItemModel* bones = qobject_cast<QStandardItemModel*>(mWindow->findChild<QTreeView*>()->model());
    for (QStandardItem* region : bones->findItems("LeftLeg") + bones->findItems("Torso"))
