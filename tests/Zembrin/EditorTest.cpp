@@ -347,6 +347,17 @@ namespace
       std::sort(exports.begin(), exports.end());
       return exports;
    }
+
+   /// The sample export of a 1.75 m adult; empty when it is not shipped.
+   std::string AdultExport()
+   {
+      std::string adult;
+      for (const std::string& exportPath : SampleExports())
+      {
+         adult = exportPath.find("Adult175") != std::string::npos ? exportPath : adult;
+      }
+      return adult;
+   }
 }
 
 TEST_F(EditorTest, WindowShowsToolsPanelsAndBothViews)
@@ -1017,11 +1028,7 @@ namespace
 
 TEST_F(EditorScenarioTest, ApplyReachesTheStatureAskedForAndCheckedBonesKeepTheirLengths)
 {
-   std::string adult;
-   for (const std::string& exportPath : SampleExports())
-   {
-      adult = exportPath.find("Adult175") != std::string::npos ? exportPath : adult;
-   }
+   const std::string adult = AdultExport();
    if (adult.empty())
    {
       GTEST_SKIP() << "No Adult175 export in zembrin_data/ramsis_exp";
@@ -1119,11 +1126,7 @@ namespace
 TEST_F(EditorScenarioTest, AFileOnTheCommandLineIsShownAsFileOpenShowsItFromTheFrontFillingTheView)
 {
    TwoCharacters korimo;
-   std::string adult;
-   for (const std::string& exportPath : SampleExports())
-   {
-      adult = exportPath.find("Adult175") != std::string::npos ? exportPath : adult;
-   }
+   const std::string adult = AdultExport();
    const struct
    {
       std::string file;
@@ -1253,11 +1256,7 @@ TEST(FigureFacingTest, TheToesOrTheEyesTellWhereTheFigureFaces)
 
 TEST_F(EditorScenarioTest, AMovedPointStaysMovedAndSelectedUntilTheResultIsReset)
 {
-   std::string adult;
-   for (const std::string& exportPath : SampleExports())
-   {
-      adult = exportPath.find("Adult175") != std::string::npos ? exportPath : adult;
-   }
+   const std::string adult = AdultExport();
    if (adult.empty())
    {
       GTEST_SKIP() << "No Adult175 export in zembrin_data/ramsis_exp";
