@@ -558,7 +558,7 @@ void MainWindow::on_actionSave_triggered()
 
 void MainWindow::OnResetResult()
 {
-   if (MayDiscardResult())
+   if (mViewer != nullptr && MayDiscardResult())
    {
       SetResultUnsaved(false);
       emit ClearAdaptorWidget();

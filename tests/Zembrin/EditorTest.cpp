@@ -7,6 +7,7 @@
 #include "QtTestApplication.h"
 #include "MainWindow.h"
 #include "MeasurementsWidget.h"
+#include "PreferencesDialog.h"
 #include "TestFiles.h"
 #include "ViewerApplication.h"
 
@@ -34,6 +35,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -49,6 +51,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -575,6 +578,41 @@ namespace
       const std::string path;
       const std::string text;
    };
+}
+
+TEST_F(EditorTest, PreferencesSetThePythonAndTheConversionTimeLimit)
+{
+   PythonConfigRestorer restorer;
+   qunsetenv("ZEMBRIN_CONVERTER_TIME_LIMIT");
+   ZembrinTest::TempDir folder;
+   const std::string python = folder.File("python3");
+   ZembrinTest::WriteText(python, "#!/bin/sh\n");
+   std::filesystem::permissions(python, std::filesystem::perms::owner_all);
+   bool filled = false;
+   QTimer::singleShot(300, [&python, &filled]() {
+      QWidget* modal = QApplication::activeModalWidget();
+      PreferencesDialog* dialog = qobject_cast<PreferencesDialog*>(modal);
+      if (dialog != nullptr)
+      {
+         dialog->findChild<QLineEdit*>("pythonEdit")->setText(QString::fromStdString(python));
+         dialog->findChild<QSpinBox*>("timeLimitSpinBox")->setValue(42);
+         filled = true;
+         dialog->accept();
+      }
+      else if (modal != nullptr)
+      {
+         modal->close();
+      }
+   });
+   Action("Preferences\u2026")->trigger();
+   ASSERT_TRUE(filled) << "no preferences dialog";
+   std::string stored;
+   ASSERT_TRUE(Kelvo::GetPythonEXEPath(stored));
+   EXPECT_EQ(stored, python);
+   EXPECT_EQ(ConverterRun::GetTimeLimit(), 42.0);
+   // The environment still decides where it is set.
+   qputenv("ZEMBRIN_CONVERTER_TIME_LIMIT", "7");
+   EXPECT_EQ(ConverterRun::GetTimeLimit(), 7.0);
 }
 
 TEST(ConverterRunTest, TimeLimitIsAPositiveNumberOfSecondsOfAtMostADay)
