@@ -17,8 +17,8 @@ class QSplitter;
 class QToolBar;
 class ViewerApplication;
 
-/// The editor's window: menus, tool bar, the modification panel on the left,
-/// the special-point panel on the right and the input and result views side
+/// The editor's window: menus, tool bar, the modification, special-point and
+/// measurement panels as tabs on one side and the input and result views side
 /// by side. It asks the user and forwards; the editing happens in the viewer.
 class MainWindow : public QMainWindow
 {
