@@ -1385,6 +1385,10 @@ TEST_F(EditorTest, PermissionProblemsSayPermissionDeniedAndWhereTheyLie)
    std::filesystem::create_directory(locked.File("readonly"));
 
    const PermissionsApply permissions;
+   if (std::ifstream(locked.File("unreadable.xml")).good())
+   {
+      GTEST_SKIP() << "permission bits do not bind this process (its capabilities cannot be lowered)";
+   }
    std::filesystem::permissions(locked.File("closed"), std::filesystem::perms::none);
    std::filesystem::permissions(locked.File("readonly"), std::filesystem::perms::owner_read |
                                                             std::filesystem::perms::owner_exec);
