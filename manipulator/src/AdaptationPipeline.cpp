@@ -129,10 +129,17 @@ namespace Morvex
             return outcome;
          }
       }
+      // A weight shapes the body through its volume unless a volume is asked.
+      const float inputWeight = avatar.GetAvatarWeight();
       if (options.totalVolume > 0.0f)
       {
          Note("Scale total body ...");
          avatar.SetAvatarTotalVolume(RelativeChange(options.totalVolume));
+      }
+      else if (options.weight > 0.0f && inputWeight > 0.0f)
+      {
+         Note("Scale total body to the weight ...");
+         avatar.SetAvatarTotalVolume(options.weight / inputWeight - 1.0f);
       }
       if (options.torsoVolume > 0.0f)
       {
@@ -143,7 +150,7 @@ namespace Morvex
       {
          Note("Cut bones ...");
          std::map<std::string, float> lengths = options.boneLengths;
-         avatar.CutBones(lengths);
+         outcome.notes = avatar.CutBones(lengths);
       }
       Note("Set special points fix... ");
       for (const auto& move : options.pointMoves)
