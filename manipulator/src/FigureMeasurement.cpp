@@ -115,6 +115,29 @@ namespace Morvex
          return length;
       }
 
+      /// Horizontal extent of points (anything with x and y) along the line
+      /// from one point to another; not a number without points or a line.
+      template <class Points>
+      double ExtentAlong(const Points& points, const CalVector& from, const CalVector& to)
+      {
+         const double dx = static_cast<double>(to.x) - from.x;
+         const double dy = static_cast<double>(to.y) - from.y;
+         const double across = std::hypot(dx, dy);
+         if (!(across > 0.0) || points.empty())
+         {
+            return NOT_MEASURED;
+         }
+         double lowest = std::numeric_limits<double>::max();
+         double highest = -std::numeric_limits<double>::max();
+         for (const auto& p : points)
+         {
+            const double along = (p.x * dx + p.y * dy) / across;
+            lowest = std::min(lowest, along);
+            highest = std::max(highest, along);
+         }
+         return highest - lowest;
+      }
+
       double HorizontalDistance(const CalVector& a, const CalVector& b)
       {
          return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
@@ -170,86 +193,114 @@ namespace Morvex
          return true;
       }
 
-      /// Six times the volume a submesh's posed faces enclose, each open rim
-      /// closed by a fan to the rim's centroid; o is any fixed point. A rim
-      /// edge is a face edge a->b without a face edge b->a; two meshes that
-      /// meet on a seam close it with fans that cancel.
-      double SixfoldEnclosedVolume(const CalVector* posed, int count, const std::vector<CalCoreSubmesh::Face>& faces,
-                                   const CalVector& o)
+      /// Six times the volumes meshes enclose: each submesh's posed faces, each
+      /// open rim closed by a fan to the rim's centroid, all against one fixed
+      /// point. A rim edge is a face edge a->b without a face edge b->a; two
+      /// meshes that meet on a seam close it with fans that cancel. The buffers
+      /// are kept from one submesh to the next.
+      class EnclosedVolume
       {
-         double sum = 0.0;
-         // Edges leaving each vertex, in compressed rows.
-         std::vector<int> first(static_cast<std::size_t>(count) + 1, 0);
-         for (const CalCoreSubmesh::Face& face : faces)
+      public:
+         explicit EnclosedVolume(const CalVector& origin)
+            : mOrigin(origin)
          {
-            if (IsFaceOf(face, count))
+         }
+
+         double Sixfold(const CalVector* posed, int count, const std::vector<CalCoreSubmesh::Face>& faces)
+         {
+            double sum = 0.0;
+            // Edges leaving each vertex, in compressed rows.
+            mFirst.assign(static_cast<std::size_t>(count) + 1, 0);
+            for (const CalCoreSubmesh::Face& face : faces)
             {
-               sum += SixfoldTetrahedron(o, posed[face.vertexId[0]], posed[face.vertexId[1]], posed[face.vertexId[2]]);
-               for (int corner = 0; corner < 3; ++corner)
+               if (IsFaceOf(face, count))
                {
-                  ++first[face.vertexId[corner] + 1];
+                  sum += SixfoldTetrahedron(mOrigin, posed[face.vertexId[0]], posed[face.vertexId[1]],
+                                            posed[face.vertexId[2]]);
+                  for (int corner = 0; corner < 3; ++corner)
+                  {
+                     ++mFirst[face.vertexId[corner] + 1];
+                  }
                }
             }
-         }
-         for (int v = 0; v < count; ++v)
-         {
-            first[v + 1] += first[v];
-         }
-         std::vector<int> target(first[count]);
-         std::vector<int> filled(first.begin(), first.end() - 1);
-         for (const CalCoreSubmesh::Face& face : faces)
-         {
-            if (IsFaceOf(face, count))
+            for (int v = 0; v < count; ++v)
             {
-               for (int corner = 0; corner < 3; ++corner)
+               mFirst[v + 1] += mFirst[v];
+            }
+            mTarget.resize(mFirst[count]);
+            mFilled.assign(mFirst.begin(), mFirst.end() - 1);
+            for (const CalCoreSubmesh::Face& face : faces)
+            {
+               if (IsFaceOf(face, count))
                {
-                  target[filled[face.vertexId[corner]]++] = face.vertexId[(corner + 1) % 3];
+                  for (int corner = 0; corner < 3; ++corner)
+                  {
+                     mTarget[mFilled[face.vertexId[corner]]++] = face.vertexId[(corner + 1) % 3];
+                  }
                }
             }
-         }
-         std::vector<int> next(count, -1);
-         for (int a = 0; a < count; ++a)
-         {
-            for (int k = first[a]; k < first[a + 1]; ++k)
+            mNext.assign(count, -1);
+            for (int a = 0; a < count; ++a)
             {
-               const int b = target[k];
-               if (std::find(target.begin() + first[b], target.begin() + first[b + 1], a) == target.begin() + first[b + 1])
+               for (int k = mFirst[a]; k < mFirst[a + 1]; ++k)
                {
-                  next[a] = b;
+                  const int b = mTarget[k];
+                  const int* begin = mTarget.data() + mFirst[b];
+                  const int* end = mTarget.data() + mFirst[b + 1];
+                  if (std::find(begin, end, a) == end)
+                  {
+                     mNext[a] = b;
+                  }
                }
             }
+            return sum + SixfoldCaps(posed, count);
          }
-         std::vector<char> walked(count, 0);
-         std::vector<int> rim;
-         for (int start = 0; start < count; ++start)
+
+      private:
+         /// The fans that close the rims found in mNext.
+         double SixfoldCaps(const CalVector* posed, int count)
          {
-            rim.clear();
-            for (int v = start; v >= 0 && next[v] >= 0 && !walked[v]; v = next[v])
+            double sum = 0.0;
+            mWalked.assign(count, 0);
+            for (int start = 0; start < count; ++start)
             {
-               walked[v] = 1;
-               rim.push_back(v);
+               mRim.clear();
+               for (int v = start; v >= 0 && mNext[v] >= 0 && !mWalked[v]; v = mNext[v])
+               {
+                  mWalked[v] = 1;
+                  mRim.push_back(v);
+               }
+               if (mRim.empty())
+               {
+                  continue;
+               }
+               double cx = 0.0, cy = 0.0, cz = 0.0;
+               for (int v : mRim)
+               {
+                  cx += posed[v].x;
+                  cy += posed[v].y;
+                  cz += posed[v].z;
+               }
+               const double n = static_cast<double>(mRim.size());
+               const CalVector centre(static_cast<float>(cx / n), static_cast<float>(cy / n),
+                                      static_cast<float>(cz / n));
+               for (int v : mRim)
+               {
+                  // The fan runs each rim edge backwards, as its missing neighbour would.
+                  sum += SixfoldTetrahedron(mOrigin, posed[mNext[v]], posed[v], centre);
+               }
             }
-            if (rim.empty())
-            {
-               continue;
-            }
-            double cx = 0.0, cy = 0.0, cz = 0.0;
-            for (int v : rim)
-            {
-               cx += posed[v].x;
-               cy += posed[v].y;
-               cz += posed[v].z;
-            }
-            const CalVector centre(static_cast<float>(cx / rim.size()), static_cast<float>(cy / rim.size()),
-                                   static_cast<float>(cz / rim.size()));
-            for (int v : rim)
-            {
-               // The fan runs each rim edge backwards, as its missing neighbour would.
-               sum += SixfoldTetrahedron(o, posed[next[v]], posed[v], centre);
-            }
+            return sum;
          }
-         return sum;
-      }
+
+         CalVector mOrigin;
+         std::vector<int> mFirst;
+         std::vector<int> mTarget;
+         std::vector<int> mFilled;
+         std::vector<int> mNext;
+         std::vector<char> mWalked;
+         std::vector<int> mRim;
+      };
 
       /// Height at (x, y) of the triangle abc when its ground plan holds that
       /// point; not a number otherwise.
@@ -408,6 +459,16 @@ namespace Morvex
       {
          PosedVertices posed;
          const std::vector<BoneTransform> bones = PoseTransforms(model);
+         std::size_t count = 0;
+         for (int id = 0; id < model.getCoreMeshCount(); ++id)
+         {
+            CalCoreMesh* mesh = model.getCoreMesh(id);
+            for (int s = 0; mesh != nullptr && s < mesh->getCoreSubmeshCount(); ++s)
+            {
+               count += mesh->getCoreSubmesh(s) != nullptr ? mesh->getCoreSubmesh(s)->getVectorVertex().size() : 0;
+            }
+         }
+         posed.positions.reserve(count);
          posed.start.assign(model.getCoreMeshCount(), std::vector<std::size_t>());
          for (int id = 0; id < model.getCoreMeshCount(); ++id)
          {
@@ -454,20 +515,40 @@ namespace Morvex
          }
       }
 
-      /// Litres the chosen meshes (all when null) enclose as posed.
-      double EnclosedLitres(CalCoreModel& model, const std::vector<CalVector>& positions,
-                            const std::vector<std::vector<std::size_t>>& start, const std::set<int>* meshes)
+      /// Litres the whole body and the chosen meshes enclose as posed.
+      struct Litres
+      {
+         double body;
+         double chosen;
+      };
+
+      Litres EnclosedLitres(CalCoreModel& model, const std::vector<CalVector>& positions,
+                            const std::vector<std::vector<std::size_t>>& start, const std::set<int>& chosen)
       {
          if (positions.empty())
          {
-            return NOT_MEASURED;
+            return Litres{NOT_MEASURED, NOT_MEASURED};
          }
-         const CalVector origin = positions.front();
-         double sixfold = 0.0;
-         ForEachPosedSubmesh(model, positions, start, meshes,
-                             [&](const CalVector* posed, int count, CalCoreSubmesh& submesh)
-                             { sixfold += SixfoldEnclosedVolume(posed, count, submesh.getVectorFace(), origin); });
-         return std::fabs(sixfold) / 6.0 * LITRES_PER_CUBIC_METRE;
+         EnclosedVolume volume(positions.front());
+         double body = 0.0;
+         double part = 0.0;
+         for (int id = 0; id < static_cast<int>(start.size()); ++id)
+         {
+            CalCoreMesh* mesh = model.getCoreMesh(id);
+            for (std::size_t s = 0; mesh != nullptr && s < start[id].size(); ++s)
+            {
+               CalCoreSubmesh* submesh = mesh->getCoreSubmesh(static_cast<int>(s));
+               const int count = submesh != nullptr ? static_cast<int>(submesh->getVectorVertex().size()) : 0;
+               if (count > 0)
+               {
+                  const double sixfold = volume.Sixfold(positions.data() + start[id][s], count, submesh->getVectorFace());
+                  body += sixfold;
+                  part += chosen.count(id) > 0 ? sixfold : 0.0;
+               }
+            }
+         }
+         const double scale = LITRES_PER_CUBIC_METRE / 6.0;
+         return Litres{std::fabs(body) * scale, chosen.empty() ? NOT_MEASURED : std::fabs(part) * scale};
       }
 
       /// Meshes of the named bones.
@@ -554,7 +635,7 @@ namespace Morvex
          return NOT_MEASURED;
       }
       const PosedVertices posed = Pose(model);
-      return EnclosedLitres(model, posed.positions, posed.start, nullptr);
+      return EnclosedLitres(model, posed.positions, posed.start, std::set<int>()).body;
    }
 
    double FigureMeasurement::MeasureTorsoVolume(CalCoreModel& model)
@@ -564,8 +645,7 @@ namespace Morvex
          return NOT_MEASURED;
       }
       const PosedVertices posed = Pose(model);
-      const std::set<int> torso = MeshesOf(model, TorsoBoneNames());
-      return EnclosedLitres(model, posed.positions, posed.start, &torso);
+      return EnclosedLitres(model, posed.positions, posed.start, MeshesOf(model, TorsoBoneNames())).chosen;
    }
 
    double FigureMeasurement::MeasureSegmentLength(CalCoreModel& model, const std::string& bone, CalCoreModel* reference)
@@ -700,33 +780,12 @@ namespace Morvex
       }
       else if (shoulders)
       {
-         mValues[SPAN] = Extent(leftShoulder, rightShoulder);
+         mValues[SPAN] = ExtentAlong(mPosed, leftShoulder, rightShoulder);
       }
       if (std::isnan(mValues[EYE_HEIGHT]))
       {
          mValues[EYE_HEIGHT] = EyeLevelFromMesh(core) - mFloor;
       }
-   }
-
-   double FigureMeasurement::Extent(const CalVector& from, const CalVector& to) const
-   {
-      // Horizontal extent of the figure along the line between two points.
-      const double dx = static_cast<double>(to.x) - from.x;
-      const double dy = static_cast<double>(to.y) - from.y;
-      const double across = std::hypot(dx, dy);
-      if (!(across > 0.0) || mPosed.empty())
-      {
-         return NOT_MEASURED;
-      }
-      double lowest = std::numeric_limits<double>::max();
-      double highest = -std::numeric_limits<double>::max();
-      for (const CalVector& p : mPosed)
-      {
-         const double along = (p.x * dx + p.y * dy) / across;
-         lowest = std::min(lowest, along);
-         highest = std::max(highest, along);
-      }
-      return highest - lowest;
    }
 
    double FigureMeasurement::EyeLevelFromMesh(CalCoreModel& core) const
@@ -823,8 +882,9 @@ namespace Morvex
 
    void FigureMeasurement::MeasureVolumes(CalCoreModel& core, CalCoreModel* reference, double referenceWeight)
    {
-      mValues[BODY_VOLUME] = EnclosedLitres(core, mPosed, mStart, nullptr);
-      mValues[TORSO_VOLUME] = EnclosedLitres(core, mPosed, mStart, &mTorsoMeshes);
+      const Litres litres = EnclosedLitres(core, mPosed, mStart, mTorsoMeshes);
+      mValues[BODY_VOLUME] = litres.body;
+      mValues[TORSO_VOLUME] = litres.chosen;
       const double input = reference != nullptr && reference != &core ? MeasureBodyVolume(*reference)
                                                                       : mValues[BODY_VOLUME];
       if (referenceWeight > 0.0 && input > 0.0)
@@ -917,20 +977,9 @@ namespace Morvex
          }
       }
       // Hip breadth: the hip section's extent along the line between the hips.
-      const double dx = static_cast<double>(leftHip.x) - rightHip.x;
-      const double dy = static_cast<double>(leftHip.y) - rightHip.y;
-      const double across = std::hypot(dx, dy);
-      if (hipHull.size() >= 3 && across > 0.0)
+      if (hipHull.size() >= 3)
       {
-         double lowest = std::numeric_limits<double>::max();
-         double highest = -std::numeric_limits<double>::max();
-         for (const Point2& p : hipHull)
-         {
-            const double along = (p.x * dx + p.y * dy) / across;
-            lowest = std::min(lowest, along);
-            highest = std::max(highest, along);
-         }
-         mValues[HIP_BREADTH] = highest - lowest;
+         mValues[HIP_BREADTH] = ExtentAlong(hipHull, rightHip, leftHip);
       }
    }
 

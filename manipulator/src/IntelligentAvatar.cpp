@@ -63,6 +63,7 @@ namespace Morvex
       }
       dtCore::RefPtr<HeightModifier> modifier = new HeightModifier(mModel.get());
       const bool set = modifier->SetAvatarHeight(height);
+      PlacePointsOnTheSkin();
       if (refusal != nullptr)
       {
          *refusal = modifier->GetLastErrorMessage();
@@ -88,6 +89,7 @@ namespace Morvex
       {
          dtCore::RefPtr<BodyScaler> scaler = new BodyScaler(mModel.get());
          scaler->SetTotalVolume(volume);
+         PlacePointsOnTheSkin();
       }
    }
 
@@ -98,6 +100,7 @@ namespace Morvex
       {
          dtCore::RefPtr<TorsoScaler> scaler = new TorsoScaler(mModel.get());
          scaler->SetTorsoVolume(volume, region, direction);
+         PlacePointsOnTheSkin();
       }
    }
 
@@ -160,6 +163,12 @@ namespace Morvex
       }
       dtCore::RefPtr<AvatarColorization> colorization = new AvatarColorization;
       colorization->DoColor(mModel.get());
+   }
+
+   void IntelligentAvatar::PlacePointsOnTheSkin()
+   {
+      // The points sit on their vertices again, wherever the change took them.
+      mPointManager = new SpecialPointManager(mModel.get());
    }
 
    SpecialPointMap& IntelligentAvatar::GetPOIMap()

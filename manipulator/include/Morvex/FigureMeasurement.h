@@ -121,8 +121,6 @@ namespace Morvex
       void MeasureWaist(CalCoreModel& model);
       void MeasureVolumes(CalCoreModel& model, CalCoreModel* reference, double referenceWeight);
       void MeasureSeams(CalCoreModel& model, CalCoreModel& reference);
-      /// Horizontal extent of the posed figure along the line from one point to another.
-      double Extent(const CalVector& from, const CalVector& to) const;
       /// The eye level found on the head's mesh, for a figure without eye points.
       double EyeLevelFromMesh(CalCoreModel& model) const;
       /// Posed position of a named bone's joint; false when there is no such bone.

@@ -78,6 +78,9 @@ namespace Morvex
       virtual ~IntelligentAvatar();
 
    private:
+      /// Places every special point on its vertex as the figure now is.
+      void PlacePointsOnTheSkin();
+
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
       dtCore::RefPtr<TorsoScaler> mTorsoScaler;
       dtCore::RefPtr<SpecialPointManager> mPointManager;
