@@ -1,5 +1,6 @@
 #include <Morvex/AdaptationPipeline.h>
 
+#include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Morvex/SpecialPoint.h>
 
@@ -55,6 +56,11 @@ namespace Morvex
             }
          }
          return unknown;
+      }
+
+      double BodyVolume(IntelligentAvatar& avatar)
+      {
+         return FigureMeasurement::MeasureBodyVolume(*avatar.GetModel()->GetCalCoreModel());
       }
 
       std::string JoinNames(const std::vector<std::string>& names)
@@ -121,6 +127,12 @@ namespace Morvex
       {
          return outcome;
       }
+      // A weight asked without a total volume shapes the body: its volume
+      // becomes the input's times the weight over the input's weight, whatever
+      // the height, so the figure's estimated mass is that weight.
+      const float inputWeight = avatar.GetAvatarWeight();
+      const bool weightShapes = options.totalVolume <= 0.0f && options.weight > 0.0f && inputWeight > 0.0f;
+      const double inputVolume = weightShapes ? BodyVolume(avatar) : 0.0;
       if (options.height > 0.0f)
       {
          Note("Set avatar height ...");
@@ -129,17 +141,16 @@ namespace Morvex
             return outcome;
          }
       }
-      // A weight shapes the body through its volume unless a volume is asked.
-      const float inputWeight = avatar.GetAvatarWeight();
       if (options.totalVolume > 0.0f)
       {
          Note("Scale total body ...");
          avatar.SetAvatarTotalVolume(RelativeChange(options.totalVolume));
       }
-      else if (options.weight > 0.0f && inputWeight > 0.0f)
+      else if (weightShapes)
       {
          Note("Scale total body to the weight ...");
-         avatar.SetAvatarTotalVolume(options.weight / inputWeight - 1.0f);
+         const double wanted = inputVolume * options.weight / inputWeight;
+         avatar.SetAvatarTotalVolume(static_cast<float>(wanted / BodyVolume(avatar) - 1.0));
       }
       if (options.torsoVolume > 0.0f)
       {

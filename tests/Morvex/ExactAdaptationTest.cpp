@@ -89,8 +89,10 @@ namespace
 
    TEST_F(ExactAdaptationTest, HeightVolumeAndWeightKeepTheProportionsAndReachTheirValues)
    {
-      const Measure::Measure heights[] = {Measure::EYE_HEIGHT, Measure::ELBOW_HEIGHT, Measure::CROTCH_HEIGHT,
-                                          Measure::KNEE_HEIGHT, Measure::SPAN};
+      const Measure::Measure heights[] = {Measure::EYE_HEIGHT, Measure::ELBOW_HEIGHT, Measure::KNEE_HEIGHT,
+                                          Measure::SPAN};
+      // The acromion and the crotch lie on the torso's skin, which a volume moves.
+      const Measure::Measure torsoHeights[] = {Measure::SHOULDER_HEIGHT, Measure::CROTCH_HEIGHT};
       const std::set<std::string> leftFoot = {"FUL", "FBL"};
       for (const std::string& sample : ZembrinTest::SampleExports())
       {
@@ -124,23 +126,28 @@ namespace
 
                   const Measure after(model.get(), reference.get(), inputWeight);
                   const double scale = height / before.Get(Measure::STATURE);
-                  const double volumeFactor = volume != 1.0f ? volume : (withWeight ? 1.15 : 1.0);
+                  // A volume is a factor on the scaled copy; a weight alone makes
+                  // the volume the input's times the weight's share.
+                  const double volumeFactor = volume != 1.0f ? volume * scale * scale * scale
+                                                             : (withWeight ? 1.15 : scale * scale * scale);
                   EXPECT_NEAR(height, after.Get(Measure::STATURE), 0.0005);
                   EXPECT_LT(after.Get(Measure::SEAM_GAP), 0.0001);
-                  const double litres = volumeFactor * scale * scale * scale * before.Get(Measure::BODY_VOLUME);
+                  const double litres = volumeFactor * before.Get(Measure::BODY_VOLUME);
                   EXPECT_NEAR(litres, after.Get(Measure::BODY_VOLUME), 0.005 * litres);
-                  EXPECT_NEAR(inputWeight * litres / before.Get(Measure::BODY_VOLUME), after.Get(Measure::MASS),
-                              0.005 * after.Get(Measure::MASS));
+                  EXPECT_NEAR(withWeight && volume == 1.0f ? options.weight : inputWeight * volumeFactor,
+                              after.Get(Measure::MASS), 0.005 * after.Get(Measure::MASS));
                   for (Measure::Measure m : heights)
                   {
                      EXPECT_NEAR(before.Get(m) * scale, after.Get(m), 0.005 * before.Get(m) * scale)
                         << Measure::GetLabel(m);
                   }
-                  if (volumeFactor == 1.0)
+                  for (Measure::Measure m : torsoHeights)
                   {
-                     // The acromion lies on the torso's skin, which a volume moves.
-                     EXPECT_NEAR(before.Get(Measure::SHOULDER_HEIGHT) * scale, after.Get(Measure::SHOULDER_HEIGHT),
-                                 0.005 * before.Get(Measure::SHOULDER_HEIGHT) * scale);
+                     if (volume == 1.0f && !withWeight)
+                     {
+                        EXPECT_NEAR(before.Get(m) * scale, after.Get(m), 0.005 * before.Get(m) * scale)
+                           << Measure::GetLabel(m);
+                     }
                   }
                   const double foot = Length(ZembrinTest::CalSkinnedFigure(*model->GetCalCoreModel()), leftFoot);
                   EXPECT_NEAR(inputFoot * scale, foot, 0.005 * inputFoot * scale) << "foot length";

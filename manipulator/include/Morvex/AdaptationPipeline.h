@@ -29,10 +29,10 @@ namespace Morvex
    {
    public:
       /// What to change. Heights, weights and volumes not greater than 0 are
-      /// left as they are; volumes are percentages of the current volume. A
-      /// weight W scales the body volume by W over the figure's own weight
-      /// when that is known and no total volume is asked; it is saved with the
-      /// figure either way.
+      /// left as they are; volumes are percentages of the current volume (after
+      /// the height change). A weight W makes the body volume the input's times
+      /// W over the input's own weight, whatever the height, when that weight
+      /// is known and no total volume is asked; it is saved either way.
       struct Options
       {
          bool convert = false;
