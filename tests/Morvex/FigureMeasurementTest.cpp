@@ -4,6 +4,7 @@
 
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
+#include <Morvex/SpecialPointManager.h>
 
 #include "CalSkinnedFigure.h"
 #include "ConvertedFigure.h"
@@ -157,6 +158,39 @@ namespace
             EXPECT_NEAR(80.0, measured.Get(Measure::MASS), 1e-9) << "the input's own weight";
             EXPECT_TRUE(std::isnan(Measure(model.get()).Get(Measure::MASS))) << "no weight known";
          }
+      }
+   }
+
+   TEST_F(FigureMeasurementTest, WithoutEyeAndFingertipPointsEyeHeightAndSpanComeFromTheMesh)
+   {
+      ZEMBRIN_REQUIRE_SAMPLES();
+      for (const std::string& sample : ZembrinTest::SampleExports())
+      {
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
+         ASSERT_TRUE(model.valid());
+         ASSERT_TRUE(Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(
+            model->GetCalCoreModel()->getCoreSkeleton()));
+         const Measure withPoints(model.get());
+         // The points are found by mesh name: with the names on an empty mesh,
+         // they are gone.
+         CalCoreModel* core = model->GetCalCoreModel();
+         const int empty = core->addCoreMesh(new CalCoreMesh);
+         for (const char* mesh : {"KO", "MG3L", "MG3R"})
+         {
+            ASSERT_TRUE(core->addMeshName(mesh, empty));
+         }
+         dtCore::RefPtr<Morvex::SpecialPointManager> points = new Morvex::SpecialPointManager(model.get());
+         for (const auto& point : points->GetSpecialPointMap())
+         {
+            const std::string& name = point.second->GetName();
+            if (name == "LeftEye" || name == "RightMiddleFingertip")
+            {
+               EXPECT_EQ(nullptr, point.second->FindSourceVertex()) << name;
+            }
+         }
+         const Measure withoutPoints(model.get());
+         EXPECT_NEAR(withPoints.Get(Measure::EYE_HEIGHT), withoutPoints.Get(Measure::EYE_HEIGHT), 0.002) << sample;
+         EXPECT_NEAR(withPoints.Get(Measure::SPAN), withoutPoints.Get(Measure::SPAN), 0.005) << sample;
       }
    }
 
