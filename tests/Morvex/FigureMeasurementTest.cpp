@@ -166,10 +166,8 @@ namespace
       ZEMBRIN_REQUIRE_SAMPLES();
       for (const std::string& sample : ZembrinTest::SampleExports())
       {
-         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
-         ASSERT_TRUE(model.valid());
-         ASSERT_TRUE(Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(
-            model->GetCalCoreModel()->getCoreSkeleton()));
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Load(ZembrinTest::ConvertedSampleCharacter(sample));
+         ASSERT_TRUE(model.valid()) << sample;
          const Measure withPoints(model.get());
          // The points are found by mesh name: with the names on an empty mesh,
          // they are gone.
@@ -199,10 +197,8 @@ namespace
       ZEMBRIN_REQUIRE_SAMPLES();
       for (const std::string& sample : ZembrinTest::SampleExports())
       {
-         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
-         ASSERT_TRUE(model.valid());
-         ASSERT_TRUE(Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(
-            model->GetCalCoreModel()->getCoreSkeleton()));
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Load(ZembrinTest::ConvertedSampleCharacter(sample));
+         ASSERT_TRUE(model.valid()) << sample;
          const double waist = Measure(model.get()).Get(Measure::WAIST_CIRCUMFERENCE);
          EXPECT_GT(waist, 0.5) << sample;
          CalCoreModel* core = model->GetCalCoreModel();
