@@ -95,6 +95,8 @@ AdaptorWidget::AdaptorWidget(const QString& title, QWidget* parent)
 {
    // Names for finding the controls (accessibility, tests).
    mWeightSpinBox->setObjectName("weightSpinBox");
+   mWeightBox->setToolTip(tr("Saved with the figure. Without Total volume the body's volume also becomes the "
+                             "loaded figure's times this weight over its weight, when that is known."));
    mHeightSpinBox->setObjectName("heightSpinBox");
    mTotalSlider->setObjectName("totalSlider");
    mTotalSpinBox->setObjectName("totalSpinBox");

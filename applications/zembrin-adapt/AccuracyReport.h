@@ -20,8 +20,11 @@ namespace dtAnim
 class AccuracyReport
 {
 public:
-   /// reference: the figure before the adaptation, for the seam gaps.
-   AccuracyReport(const Morvex::AdaptationPipeline::Options& requested, dtAnim::Cal3DModelWrapper* reference);
+   /// reference: the figure before the adaptation, for the seam gaps, the
+   /// cut segments and the mass; referenceWeight its weight in kilograms (not
+   /// greater than 0 when unknown).
+   AccuracyReport(const Morvex::AdaptationPipeline::Options& requested, dtAnim::Cal3DModelWrapper* reference,
+                  double referenceWeight);
 
    /// Reads and measures the saved character; false, with the reason, when
    /// it cannot be read back.
@@ -48,6 +51,7 @@ private:
 
    Morvex::AdaptationPipeline::Options mRequested;
    dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mReference;
+   double mReferenceWeight;
    std::string mCharacter;
    std::vector<double> mMeasures;
    double mWeight;

@@ -1,6 +1,7 @@
-// Measuring a figure of about 200,000 vertices, against the time of one bare
-// pass over its vertices (reading every stored position once). The target is
-// under 5 bare passes; the counter "passes" gives the ratio.
+// Measuring a figure of about 200,000 vertices (every measure, body and torso
+// volume included), against the time of one bare pass over its vertices
+// (reading every stored position once). The target is under 5 bare passes;
+// the counter "passes" gives the ratio.
 
 #include <Morvex/FigureMeasurement.h>
 

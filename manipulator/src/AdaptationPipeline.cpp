@@ -1,5 +1,6 @@
 #include <Morvex/AdaptationPipeline.h>
 
+#include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Morvex/SpecialPoint.h>
 
@@ -55,6 +56,11 @@ namespace Morvex
             }
          }
          return unknown;
+      }
+
+      double BodyVolume(IntelligentAvatar& avatar)
+      {
+         return FigureMeasurement::MeasureBodyVolume(*avatar.GetModel()->GetCalCoreModel());
       }
 
       std::string JoinNames(const std::vector<std::string>& names)
@@ -121,6 +127,12 @@ namespace Morvex
       {
          return outcome;
       }
+      // A weight asked without a total volume shapes the body: its volume
+      // becomes the input's times the weight over the input's weight, whatever
+      // the height, so the figure's estimated mass is that weight.
+      const float inputWeight = avatar.GetAvatarWeight();
+      const bool weightShapes = options.totalVolume <= 0.0f && options.weight > 0.0f && inputWeight > 0.0f;
+      const double inputVolume = weightShapes ? BodyVolume(avatar) : 0.0;
       if (options.height > 0.0f)
       {
          Note("Set avatar height ...");
@@ -134,6 +146,12 @@ namespace Morvex
          Note("Scale total body ...");
          avatar.SetAvatarTotalVolume(RelativeChange(options.totalVolume));
       }
+      else if (weightShapes)
+      {
+         Note("Scale total body to the weight ...");
+         const double wanted = inputVolume * options.weight / inputWeight;
+         avatar.SetAvatarTotalVolume(static_cast<float>(wanted / BodyVolume(avatar) - 1.0));
+      }
       if (options.torsoVolume > 0.0f)
       {
          Note("Scale torso ...");
@@ -143,7 +161,7 @@ namespace Morvex
       {
          Note("Cut bones ...");
          std::map<std::string, float> lengths = options.boneLengths;
-         avatar.CutBones(lengths);
+         outcome.notes = avatar.CutBones(lengths);
       }
       Note("Set special points fix... ");
       for (const auto& move : options.pointMoves)

@@ -14,6 +14,7 @@
 #include <cal3d/coremodel.h>
 
 #include <iostream>
+#include <set>
 
 namespace Morvex
 {
@@ -62,6 +63,7 @@ namespace Morvex
       }
       dtCore::RefPtr<HeightModifier> modifier = new HeightModifier(mModel.get());
       const bool set = modifier->SetAvatarHeight(height);
+      PlacePointsOnTheSkin();
       if (refusal != nullptr)
       {
          *refusal = modifier->GetLastErrorMessage();
@@ -86,7 +88,8 @@ namespace Morvex
       if (mModel.valid())
       {
          dtCore::RefPtr<BodyScaler> scaler = new BodyScaler(mModel.get());
-         scaler->SetTotalWeight(volume);
+         scaler->SetTotalVolume(volume);
+         PlacePointsOnTheSkin();
       }
    }
 
@@ -96,17 +99,37 @@ namespace Morvex
       if (mModel.valid())
       {
          dtCore::RefPtr<TorsoScaler> scaler = new TorsoScaler(mModel.get());
-         scaler->SetTorsoWeight(volume, region, direction);
+         scaler->SetTorsoVolume(volume, region, direction);
+         PlacePointsOnTheSkin();
       }
    }
 
-   void IntelligentAvatar::CutBones(std::map<std::string, float>& lengths)
+   std::vector<std::string> IntelligentAvatar::CutBones(std::map<std::string, float>& lengths)
    {
-      if (mModel.valid())
+      if (!mModel.valid())
       {
-         dtCore::RefPtr<BoneCutter> cutter = new BoneCutter(mModel.get());
-         cutter->CutBones(lengths);
+         return {};
       }
+      std::set<std::string> placed;
+      for (const SpecialPointMap::value_type& entry : mPointManager->GetSpecialPointMap())
+      {
+         if (entry.second->FindSourceVertex() != nullptr)
+         {
+            placed.insert(entry.second->GetName());
+         }
+      }
+      dtCore::RefPtr<BoneCutter> cutter = new BoneCutter(mModel.get());
+      cutter->CutBones(lengths);
+      std::vector<std::string> notes = cutter->GetNotes();
+      const std::vector<std::string> dropped = mPointManager->DropPoints([&placed](const SpecialPoint& point)
+      {
+         return placed.count(point.GetName()) > 0 && point.FindSourceVertex() == nullptr;
+      });
+      for (const std::string& name : dropped)
+      {
+         notes.push_back("The special point " + name + " lay on a part that was cut off; it is dropped.");
+      }
+      return notes;
    }
 
    bool IntelligentAvatar::RetargetSkeleton()
@@ -140,6 +163,12 @@ namespace Morvex
       }
       dtCore::RefPtr<AvatarColorization> colorization = new AvatarColorization;
       colorization->DoColor(mModel.get());
+   }
+
+   void IntelligentAvatar::PlacePointsOnTheSkin()
+   {
+      // The points sit on their vertices again, wherever the change took them.
+      mPointManager = new SpecialPointManager(mModel.get());
    }
 
    SpecialPointMap& IntelligentAvatar::GetPOIMap()

@@ -147,8 +147,8 @@ TEST(AdaptProgramTest, BadInputsGiveOneLineNamingTheFileAndWriteNothing)
       {{TargetCharacter(), "--cut", "NoSuchBone_j=0.1"}, "NoSuchBone_j"},
       {{TargetCharacter(), "--point", "Navel=0,0,1"}, "Navel"},
       {{TargetCharacter(), "--convert"}, "RAMSIS"},
-      // The feet keep their size: no factor on the other bones reaches this.
-      {{TargetCharacter(), "--height", "0.05"}, "cannot be reached"},
+      // Beyond the largest coordinate a character may have.
+      {{TargetCharacter(), "--height", "2000000"}, "cannot be reached"},
    };
    for (const Case& c : cases)
    {
@@ -294,6 +294,16 @@ TEST(AdaptProgramTest, ReportedStatureIsThatOfTheSavedFiles)
       EXPECT_NEAR(std::stod(achieved[1]), 1.85, 0.0005) << report;
       EXPECT_EQ(std::stod(achieved[2]), 81.5);
       EXPECT_NE(report.find("\"bone LeftWrist_j\": 0.05"), std::string::npos) << report;
+      // The forearm ends at the asked length; the weight shaped the body before
+      // the cut took the hand and most of the forearm away.
+      std::smatch cut;
+      ASSERT_TRUE(std::regex_search(report, cut, std::regex("\"achieved\": \\{[^}]*\"bone LeftWrist_j\": ([0-9.]+)")))
+         << report;
+      EXPECT_NEAR(std::stod(cut[1]), 0.05, 0.0005) << report;
+      std::smatch mass;
+      ASSERT_TRUE(std::regex_search(report, mass, std::regex("\"mass\": ([0-9.]+)"))) << report;
+      EXPECT_LT(std::stod(mass[1]), 81.5) << report;
+      EXPECT_GT(std::stod(mass[1]), 0.95 * 81.5) << report;
    }
    ASSERT_EQ(AdaptTest::RunAdapt({TargetCharacter(), "--height", "1.7", "--report", "-o", folder.File("k/avatar.xml")},
                                  folder.File("report.txt")),

@@ -29,7 +29,10 @@ namespace Morvex
    {
    public:
       /// What to change. Heights, weights and volumes not greater than 0 are
-      /// left as they are; volumes are percentages of the current volume.
+      /// left as they are; volumes are percentages of the current volume (after
+      /// the height change). A weight W makes the body volume the input's times
+      /// W over the input's own weight, whatever the height, when that weight
+      /// is known and no total volume is asked; it is saved either way.
       struct Options
       {
          bool convert = false;
@@ -64,6 +67,9 @@ namespace Morvex
          std::vector<std::string> unknownPoints;
          /// Why the height was not set; empty when it was or none was asked.
          std::string heightRefusal;
+         /// What a step left as it was, or dropped, and why (bones asked no
+         /// shorter than they are, special points on cut-off parts).
+         std::vector<std::string> notes;
 
          bool Complete() const;
          /// The refused height and the names the figure lacks, as a message;
