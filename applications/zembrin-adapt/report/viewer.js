@@ -32,9 +32,33 @@ function makeScene(object) {
   return scene;
 }
 
+async function showFigure(renderer, loader, canvas, documentRoot) {
+  const source = documentRoot.getElementById('glb-' + canvas.dataset.figure);
+  const gltf = await parse(loader, decode(source.textContent.trim()));
+  const box = new THREE.Box3().setFromObject(gltf.scene);
+  const size = box.getSize(new THREE.Vector3());
+  const centre = box.getCenter(new THREE.Vector3());
+  const camera = new THREE.PerspectiveCamera(30, canvas.width / canvas.height, 0.01, 100);
+  const distance = (1.15 * size.y) / (2 * Math.tan((camera.fov * Math.PI) / 360));
+  camera.position.set(centre.x + 0.5 * distance, centre.y, centre.z + 0.87 * distance);
+  const scene = makeScene(gltf.scene);
+  const picture = canvas.getContext('2d');
+  const draw = () => {
+    renderer.setSize(canvas.width, canvas.height, false);
+    renderer.render(scene, camera);
+    picture.drawImage(renderer.domElement, 0, 0);
+  };
+  const controls = new OrbitControls(camera, canvas);
+  controls.target.copy(centre);
+  controls.addEventListener('change', draw);
+  controls.update();
+  draw();
+}
+
 /// Shows every canvas with a data-figure attribute; the glTF is the text of
 /// the script element whose id is "glb-" and the figure's id. Resolves with
-/// the number of figures shown.
+/// the number of figures shown; a figure that cannot be shown is named on
+/// the console.
 export async function showFigures(documentRoot) {
   const canvases = [...documentRoot.querySelectorAll('canvas[data-figure]')];
   if (canvases.length === 0) {
@@ -42,27 +66,14 @@ export async function showFigures(documentRoot) {
   }
   const renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
   const loader = new GLTFLoader();
+  let shown = 0;
   for (const canvas of canvases) {
-    const source = documentRoot.getElementById('glb-' + canvas.dataset.figure);
-    const gltf = await parse(loader, decode(source.textContent.trim()));
-    const box = new THREE.Box3().setFromObject(gltf.scene);
-    const size = box.getSize(new THREE.Vector3());
-    const centre = box.getCenter(new THREE.Vector3());
-    const camera = new THREE.PerspectiveCamera(30, canvas.width / canvas.height, 0.01, 100);
-    const distance = (1.15 * size.y) / (2 * Math.tan((camera.fov * Math.PI) / 360));
-    camera.position.set(centre.x + 0.5 * distance, centre.y, centre.z + 0.87 * distance);
-    const scene = makeScene(gltf.scene);
-    const picture = canvas.getContext('2d');
-    const draw = () => {
-      renderer.setSize(canvas.width, canvas.height, false);
-      renderer.render(scene, camera);
-      picture.drawImage(renderer.domElement, 0, 0);
-    };
-    const controls = new OrbitControls(camera, canvas);
-    controls.target.copy(centre);
-    controls.addEventListener('change', draw);
-    controls.update();
-    draw();
+    try {
+      await showFigure(renderer, loader, canvas, documentRoot);
+      ++shown;
+    } catch (error) {
+      console.error(`3D view of ${canvas.dataset.figure}: ${error}`);
+    }
   }
-  return canvases.length;
+  return shown;
 }
