@@ -118,6 +118,20 @@ void AccuracyReport::CollectLines(dtAnim::Cal3DModelWrapper& saved, const std::s
    mLines.push_back({"stature", "m", {requestedHeight}, {Stature()}});
    const double requestedWeight = mRequested.weight > 0.0f ? mRequested.weight : NOT_MEASURED;
    mLines.push_back({"weight", "kg", {requestedWeight}, {mWeight}});
+   // Measure targets beside what the saved figure measures (a mass is the
+   // weight it was saved with).
+   for (const auto& target : mRequested.targets)
+   {
+      double achieved = target.first == "mass" ? mWeight : NOT_MEASURED;
+      for (int m = 0; m < Morvex::FigureMeasurement::MEASURE_COUNT; ++m)
+      {
+         if (target.first == Morvex::FigureMeasurement::GetKey(Morvex::FigureMeasurement::Measure(m)))
+         {
+            achieved = mMeasures[m];
+         }
+      }
+      mLines.push_back({"target " + target.first, target.first == "mass" ? "kg" : "m", {target.second}, {achieved}});
+   }
    CalCoreSkeleton* skeleton = saved.GetCalModel()->getSkeleton()->getCoreSkeleton();
    // A cut removes the bone with all below it, so only a bone left whole (its
    // length was already no longer than asked) has a length to read back; the

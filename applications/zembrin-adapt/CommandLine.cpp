@@ -310,7 +310,7 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       {"--log", {[&](const std::string& v) { logFile = v; return !v.empty(); }, "a file name"}},
       {"--status-file", {[&](const std::string& v) { statusFile = v; return !v.empty(); }, "a file name"}},
       {"--target",
-       {[&](const std::string& v) { return ReadTargets(v, targets); },
+       {[&](const std::string& v) { return ReadTargets(v, o.targets); },
         "KEY=VALUE,... with keys of stature, crotch_height, span, shoulder_breadth, chest_circumference, "
         "waist_circumference, hip_circumference, mass (each once) and positive values"}},
       {"--population", {[&](const std::string& v) { population = v; return !v.empty(); }, "a population name"}},
@@ -388,7 +388,7 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
    {
       return ParsePopulation(forms, inputs, error);
    }
-   if ((!keys.empty() && boundary == 0) || (!population.empty() && targets.empty()))
+   if ((!keys.empty() && boundary == 0) || (!population.empty() && options.targets.empty()))
    {
       error = !keys.empty() ? "--key belongs to --boundary" : "--population needs --target, --percentiles, --boundary or --sample";
       return false;
@@ -432,7 +432,7 @@ bool CommandLine::ParsePopulation(int forms, const std::vector<std::string>& inp
       error = boundary > 0 ? "--boundary needs the key measures (--key stature,mass)" : "--key belongs to --boundary";
       return false;
    }
-   if (inputs.size() != 1 || !table.empty() || !targets.empty())
+   if (inputs.size() != 1 || !table.empty() || !options.targets.empty())
    {
       error = inputs.size() != 1 ? "a population run needs one input figure"
                                  : "a population run takes no --table or --target";

@@ -49,9 +49,8 @@ struct CommandLine
 
    std::string mergeDir;
 
-   // Measures to reach, by key (metres, kilograms), and the population whose
-   // statistics fill in the others and make the figures of a population run.
-   std::map<std::string, double> targets;
+   // The population whose statistics fill in the measures --target leaves
+   // open (options.targets), or make the figures of a population run.
    std::string population;
    std::vector<double> percentiles;
    int boundary = 0;

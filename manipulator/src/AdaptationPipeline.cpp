@@ -1,6 +1,7 @@
 #include <Morvex/AdaptationPipeline.h>
 
 #include <Morvex/IntelligentAvatar.h>
+#include <Morvex/MeasureTargetSolver.h>
 #include <Morvex/SpecialPoint.h>
 
 #include <Ostrel/DescriptionFiles.h>
@@ -71,12 +72,12 @@ namespace Morvex
    bool AdaptationPipeline::Outcome::Complete() const
    {
       return (conversion == NOT_REQUESTED || conversion == CONVERTED) && unknownBones.empty() && unknownPoints.empty() &&
-             heightRefusal.empty();
+             heightRefusal.empty() && targetRefusal.empty();
    }
 
    std::string AdaptationPipeline::Outcome::DescribeProblems() const
    {
-      std::string text = heightRefusal;
+      std::string text = heightRefusal + targetRefusal;
       if (!unknownBones.empty())
       {
          text += (text.empty() ? "" : " ") + std::string("The skeleton has no bone named ") + JoinNames(unknownBones) + ".";
@@ -139,6 +140,10 @@ namespace Morvex
          Note("Scale torso ...");
          avatar.SetAvatarTorsoVolume(RelativeChange(options.torsoVolume), options.direction, options.torsoRegion);
       }
+      if (!options.targets.empty() && !ReachTargets(avatar, options, outcome))
+      {
+         return outcome;
+      }
       if (!options.boneLengths.empty())
       {
          Note("Cut bones ...");
@@ -150,11 +155,32 @@ namespace Morvex
       {
          avatar.SetPOIPosition(move.first, move.second);
       }
-      if (options.weight > 0.0f)
+      const auto mass = options.targets.find("mass");
+      if (mass != options.targets.end())
+      {
+         avatar.SetAvatarWeight(float(mass->second));
+      }
+      else if (options.weight > 0.0f)
       {
          avatar.SetAvatarWeight(options.weight);
       }
       return outcome;
+   }
+
+   bool AdaptationPipeline::ReachTargets(IntelligentAvatar& avatar, const Options& options, Outcome& outcome) const
+   {
+      Note("Reach measure targets ...");
+      // Mass is the weight the figure has now scaled by its volume: the mass
+      // data's weight, or else the one given.
+      const float known = avatar.GetAvatarWeight();
+      MeasureTargetSolver solver(avatar.GetModel(), known > 0.0f ? known : options.weight);
+      const bool reached = solver.Solve(options.targets);
+      outcome.targetPasses = solver.GetPasses();
+      if (!reached)
+      {
+         outcome.targetRefusal = "The measures cannot be reached: " + solver.GetProblem() + ".";
+      }
+      return reached;
    }
 
    void AdaptationPipeline::Convert(IntelligentAvatar& avatar, Outcome& outcome) const

@@ -43,6 +43,9 @@ namespace Morvex
          std::map<std::string, float> boneLengths;
          /// Special-point name to new position.
          std::map<std::string, osg::Vec3f> pointMoves;
+         /// Body measures to reach, by key (MeasureTargetSolver), after the
+         /// volumes; a mass asked for is also the weight saved.
+         std::map<std::string, double> targets;
       };
 
       enum Conversion
@@ -64,6 +67,11 @@ namespace Morvex
          std::vector<std::string> unknownPoints;
          /// Why the height was not set; empty when it was or none was asked.
          std::string heightRefusal;
+         /// Why the measure targets were not reached (the figure was left as
+         /// the steps before made it, and no step after ran); empty otherwise.
+         std::string targetRefusal;
+         /// Measuring passes the targets took.
+         int targetPasses = 0;
 
          bool Complete() const;
          /// The refused height and the names the figure lacks, as a message;
@@ -88,6 +96,7 @@ namespace Morvex
 
    private:
       void Convert(IntelligentAvatar& avatar, Outcome& outcome) const;
+      bool ReachTargets(IntelligentAvatar& avatar, const Options& options, Outcome& outcome) const;
       void Note(const char* step) const;
 
       std::ostream* mProgress;
