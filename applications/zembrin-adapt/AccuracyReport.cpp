@@ -112,6 +112,22 @@ bool AccuracyReport::Measure(const std::string& character, std::string& problem)
    return true;
 }
 
+double AccuracyReport::Measured(const std::string& key) const
+{
+   if (key == "mass")
+   {
+      return mWeight;
+   }
+   for (std::size_t m = 0; m < mMeasures.size(); ++m)
+   {
+      if (key == Morvex::FigureMeasurement::GetKey(Morvex::FigureMeasurement::Measure(m)))
+      {
+         return mMeasures[m];
+      }
+   }
+   return NOT_MEASURED;
+}
+
 void AccuracyReport::CollectLines(dtAnim::Cal3DModelWrapper& saved, const std::string& extraData)
 {
    const double requestedHeight = mRequested.height > 0.0f ? mRequested.height : NOT_MEASURED;
@@ -122,15 +138,8 @@ void AccuracyReport::CollectLines(dtAnim::Cal3DModelWrapper& saved, const std::s
    // weight it was saved with).
    for (const auto& target : mRequested.targets)
    {
-      double achieved = target.first == "mass" ? mWeight : NOT_MEASURED;
-      for (int m = 0; m < Morvex::FigureMeasurement::MEASURE_COUNT; ++m)
-      {
-         if (target.first == Morvex::FigureMeasurement::GetKey(Morvex::FigureMeasurement::Measure(m)))
-         {
-            achieved = mMeasures[m];
-         }
-      }
-      mLines.push_back({"target " + target.first, target.first == "mass" ? "kg" : "m", {target.second}, {achieved}});
+      mLines.push_back(
+         {"target " + target.first, target.first == "mass" ? "kg" : "m", {target.second}, {Measured(target.first)}});
    }
    CalCoreSkeleton* skeleton = saved.GetCalModel()->getSkeleton()->getCoreSkeleton();
    // A cut removes the bone with all below it, so only a bone left whole (its

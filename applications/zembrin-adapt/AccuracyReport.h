@@ -29,6 +29,9 @@ public:
 
    double Stature() const;
    double Weight() const { return mWeight; }
+   /// A body measure of the saved figure by key ("stature", ...), and "mass"
+   /// as the weight it was saved with; not a number when it has none.
+   double Measured(const std::string& key) const;
    double LargestSeamGap() const;
 
    void PrintText(std::ostream& out) const;

@@ -1,17 +1,14 @@
 #include "PopulationReport.h"
 
+#include "AccuracyReport.h"
 #include "Summary.h"
 
-#include <Morvex/FigureMeasurement.h>
 #include <Morvex/GltfExporter.h>
 #include <Morvex/MeasureTargetSolver.h>
 #include <Ostrel/BoundaryManikins.h>
-#include <Ostrel/SkeletonValidator.h>
 
 #include <dtAnim/cal3ddatabase.h>
 
-#include <cal3d/model.h>
-#include <cal3d/skeleton.h>
 
 #include <algorithm>
 #include <cmath>
@@ -155,18 +152,16 @@ PopulationReport::Reached PopulationReport::Measure(const std::string& id) const
       return reached;
    }
    const std::string character = (folder / "avatar.xml").string();
+   AccuracyReport saved(Morvex::AdaptationPipeline::Options(), nullptr);
    dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(character);
-   if (!model.valid() || !Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(
-                            model->GetCalModel()->getSkeleton()->getCoreSkeleton()))
+   if (!saved.Measure(character, problem) || !model.valid())
    {
-      reached.problem = character + ": could not be read back";
+      reached.problem = character + ": " + (problem.empty() ? "could not be read back" : problem);
       return reached;
    }
-   const Morvex::FigureMeasurement measurement(model.get());
-   for (int m = 0; m < Morvex::FigureMeasurement::MEASURE_COUNT; ++m)
+   for (const std::string& key : Morvex::MeasureTargetSolver::GetTargetKeys())
    {
-      const auto measure = Morvex::FigureMeasurement::Measure(m);
-      reached.measures[Morvex::FigureMeasurement::GetKey(measure)] = measurement.Get(measure);
+      reached.measures[key] = saved.Measured(key);
    }
    const std::string glb = (folder / "avatar.glb").string();
    if (!Morvex::GltfExporter::ExportModel(model.get(), glb, 1.0f, problem))
@@ -322,6 +317,7 @@ bool PopulationReport::Write(const std::vector<PopulationTargets::Figure>& figur
         << "measured on the saved figures. Tolerances: 1 mm for lengths, 0.5 % for girths and mass.</p>\n"
         << "<h2>Stature and mass</h2>\n" << Scatter(figures, reached)
         << "<p class=\"note\">Grey: persons drawn from the population's statistics. Circles: targets; dots: reached."
+        << " The reached mass is the weight saved with the figure: the input's weight scaled by the body's volume."
         << "</p>\n";
    for (std::size_t f = 0; f < figures.size(); ++f)
    {

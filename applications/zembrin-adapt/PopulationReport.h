@@ -31,6 +31,7 @@ private:
    {
       bool adapted = false;
       std::string problem;
+      /// By target key; mass is the weight the figure was saved with.
       std::map<std::string, double> measures;
       std::string glb;
    };

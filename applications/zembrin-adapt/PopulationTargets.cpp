@@ -187,6 +187,12 @@ void PopulationTargets::WriteTable(const std::vector<Figure>& figures, const Com
    const std::vector<std::string>& keys = Morvex::MeasureTargetSolver::GetTargetKeys();
    Csv::Record header = {"id", "input", "convert"};
    header.insert(header.end(), keys.begin(), keys.end());
+   // A weight given is the input's, from which mass follows its volume.
+   const bool weighed = line.options.weight > 0.0f;
+   if (weighed)
+   {
+      header.push_back("weight");
+   }
    out << Csv::Format(header) << "\n";
    std::error_code ignored;
    const std::string input = std::filesystem::absolute(line.input, ignored).lexically_normal().string();
@@ -198,6 +204,10 @@ void PopulationTargets::WriteTable(const std::vector<Figure>& figures, const Com
          // Micrometres and milligrams: the table's rounding stays far inside
          // the solver's tolerances.
          record.push_back(Number(figure.targets.at(key), "%.6f"));
+      }
+      if (weighed)
+      {
+         record.push_back(Number(line.options.weight, "%g"));
       }
       out << Csv::Format(record) << "\n";
    }

@@ -36,8 +36,9 @@ public:
    /// The population index of a measure key.
    std::size_t Index(const std::string& key) const;
 
-   /// The figures as a table that --table reads: id, input, convert and one
-   /// column per target key.
+   /// The figures as a table that --table reads: id, input, convert, one
+   /// column per target key, and weight when the command line gives the
+   /// input's weight (for an input without mass data).
    static void WriteTable(const std::vector<Figure>& figures, const CommandLine& line, std::ostream& out);
 
 private:
