@@ -6,18 +6,13 @@
 // Run from the stage folder (the conversion reads the python configuration
 // there): cd build/stage && ./MeasureTargetBench
 
-#include <Morvex/ConverterManager.h>
 #include <Morvex/CoreModelCopy.h>
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/MeasureTargetSolver.h>
 
 #include "ConvertedFigure.h"
 
-#include <Ostrel/SkeletonValidator.h>
-
 #include <benchmark/benchmark.h>
-
-#include <cal3d/coremodel.h>
 
 #include <chrono>
 
@@ -37,12 +32,8 @@ namespace
          return;
       }
       const std::string sample = samples[std::size_t(state.range(0))];
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> pristine = ZembrinTest::LoadConvertedSample(sample);
-      dtCore::RefPtr<Morvex::ConverterManager> converter =
-         pristine.valid() ? new Morvex::ConverterManager(pristine.get()) : nullptr;
-      if (!converter.valid() || !converter->ConvertAvatar() ||
-          !Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(
-             pristine->GetCalCoreModel()->getCoreSkeleton()))
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> pristine = ZembrinTest::LoadKorimoSample(sample);
+      if (!pristine.valid())
       {
          state.SkipWithError("the sample could not be converted to the KORIMO skeleton");
          return;

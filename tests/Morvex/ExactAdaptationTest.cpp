@@ -2,7 +2,6 @@
 // the posed figure, with the volume scaled too, and without opening seams.
 
 #include <Morvex/BodyScaler.h>
-#include <Morvex/ConverterManager.h>
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 
@@ -16,23 +15,6 @@
 
 namespace
 {
-   /// A converted sample on the KORIMO skeleton, as the editor opens it.
-   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> LoadKorimoSample(const std::string& sample)
-   {
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
-      if (!model.valid())
-      {
-         return nullptr;
-      }
-      dtCore::RefPtr<Morvex::ConverterManager> converter = new Morvex::ConverterManager(model.get());
-      if (!converter->ConvertAvatar() ||
-          !Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(model->GetCalCoreModel()->getCoreSkeleton()))
-      {
-         return nullptr;
-      }
-      return model;
-   }
-
    /// Every posed vertex, mesh by mesh.
    std::vector<CalVector> PosedVertices(dtAnim::Cal3DModelWrapper& model)
    {
@@ -65,14 +47,14 @@ namespace
    {
       for (const std::string& sample : ZembrinTest::SampleExports())
       {
-         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = LoadKorimoSample(sample);
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = ZembrinTest::LoadKorimoSample(sample);
          ASSERT_TRUE(reference.valid()) << sample;
          for (const float height : {1.50f, 1.75f, 1.90f, 2.10f})
          {
             for (const float volume : {0.9f, 1.0f, 1.3f})
             {
                SCOPED_TRACE(sample + " height " + std::to_string(height) + " volume " + std::to_string(volume));
-               dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = LoadKorimoSample(sample);
+               dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadKorimoSample(sample);
                ASSERT_TRUE(model.valid());
                dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
                avatar->SetModel(model.get());
@@ -94,8 +76,8 @@ namespace
       // shanks and feet move rigidly while the legs scale around the hips'
       // vertical line, and the two orders may differ there.
       const std::string sample = ZembrinTest::SampleExports().front();
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> first = LoadKorimoSample(sample);
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> second = LoadKorimoSample(sample);
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> first = ZembrinTest::LoadKorimoSample(sample);
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> second = ZembrinTest::LoadKorimoSample(sample);
       ASSERT_TRUE(first.valid() && second.valid());
       dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
       avatar->SetModel(first.get());

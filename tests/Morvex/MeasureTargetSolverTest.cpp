@@ -4,7 +4,6 @@
 // contradict each other or exceed what a figure can become are refused by
 // name and leave the figure as it was.
 
-#include <Morvex/ConverterManager.h>
 #include <Morvex/CoreModelCopy.h>
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/MeasureTargetSolver.h>
@@ -31,23 +30,6 @@
 namespace
 {
    const double WEIGHT = 75.0;
-
-   /// The sample on the KORIMO skeleton, as the editor opens it with conversion.
-   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> LoadKorimoSample(const std::string& sample)
-   {
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
-      if (!model.valid())
-      {
-         return nullptr;
-      }
-      dtCore::RefPtr<Morvex::ConverterManager> converter = new Morvex::ConverterManager(model.get());
-      if (!converter->ConvertAvatar() ||
-          !Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(model->GetCalCoreModel()->getCoreSkeleton()))
-      {
-         return nullptr;
-      }
-      return model;
-   }
 
    dtCore::RefPtr<dtAnim::Cal3DModelWrapper> Copy(dtAnim::Cal3DModelWrapper& model)
    {
@@ -160,7 +142,7 @@ namespace
          Morvex::FigureMeasurement::HIP_CIRCUMFERENCE};
       for (const std::string& sample : ZembrinTest::SampleExports())
       {
-         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> pristine = LoadKorimoSample(sample);
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> pristine = ZembrinTest::LoadKorimoSample(sample);
          ASSERT_TRUE(pristine.valid()) << sample;
          const double volume = Skin(*pristine, *pristine).volume;
          for (const std::string population : {"ansur2-female", "ansur2-male"})
@@ -195,7 +177,7 @@ namespace
    TEST_F(MeasureTargetSolverTest, SubsetsKeepTheOtherProportions)
    {
       const std::string sample = ZembrinTest::SampleExports().front();
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> pristine = LoadKorimoSample(sample);
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> pristine = ZembrinTest::LoadKorimoSample(sample);
       ASSERT_TRUE(pristine.valid());
       const std::vector<double> before = Morvex::FigureMeasurement(pristine.get()).GetAll();
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Copy(*pristine);
@@ -233,7 +215,7 @@ namespace
    TEST_F(MeasureTargetSolverTest, RefusesConflictingAndUnreachableTargetsByNameAndChangesNothing)
    {
       const std::string sample = ZembrinTest::SampleExports().front();
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> pristine = LoadKorimoSample(sample);
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> pristine = ZembrinTest::LoadKorimoSample(sample);
       ASSERT_TRUE(pristine.valid());
       struct Case
       {
