@@ -93,6 +93,8 @@ AdaptorWidget::AdaptorWidget(const QString& title, QWidget* parent)
 {
    // Names for finding the controls (accessibility, tests).
    mWeightSpinBox->setObjectName("weightSpinBox");
+   mWeightBox->setToolTip(tr("Saved with the figure. Without Total volume it also scales the body's volume "
+                             "by this weight over the loaded figure's weight, when that is known."));
    mHeightSpinBox->setObjectName("heightSpinBox");
    mTotalSlider->setObjectName("totalSlider");
    mTotalSpinBox->setObjectName("totalSpinBox");

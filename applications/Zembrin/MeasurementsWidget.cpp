@@ -33,7 +33,10 @@ MeasurementsWidget::MeasurementsWidget(const QString& title, QWidget* parent)
    for (int row = 0; row < Morvex::FigureMeasurement::MEASURE_COUNT; ++row)
    {
       const auto measure = static_cast<Morvex::FigureMeasurement::Measure>(row);
-      mTable->setItem(row, MEASURE_COLUMN, new QTableWidgetItem(Morvex::FigureMeasurement::GetLabel(measure)));
+      // The header names metres; other units are named in the row.
+      QString label = Morvex::FigureMeasurement::GetLabel(measure);
+      const QString unit = Morvex::FigureMeasurement::GetUnit(measure);
+      mTable->setItem(row, MEASURE_COLUMN, new QTableWidgetItem(unit == "m" ? label : label + " (" + unit + ")"));
       for (int column = INPUT_COLUMN; column <= REQUESTED_COLUMN; ++column)
       {
          QTableWidgetItem* item = new QTableWidgetItem;

@@ -351,8 +351,11 @@ bool Zembrin::HasModel() const
 
 std::vector<double> Zembrin::MeasureFigure(Zembrin* reference) const
 {
+   // The mass scales the input's weight by the volume.
+   Morvex::IntelligentAvatar& input = reference != nullptr ? *reference->mAvatar : *mAvatar;
    const Morvex::FigureMeasurement measured(mAvatar->GetModel(),
-                                            reference != nullptr ? reference->mAvatar->GetModel() : nullptr);
+                                            reference != nullptr ? reference->mAvatar->GetModel() : nullptr,
+                                            input.GetAvatarWeight());
    return measured.GetAll();
 }
 

@@ -67,7 +67,7 @@ public:
    /// True once a character with a recognised skeleton is held.
    bool HasModel() const;
    /// The body measures of the character held (all not a number without one);
-   /// the seam gap against reference when one is given.
+   /// the seam gap and the mass against reference when one is given.
    std::vector<double> MeasureFigure(Zembrin* reference = nullptr) const;
 
    float GetAvatarHeight();

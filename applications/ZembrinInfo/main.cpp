@@ -48,8 +48,8 @@ namespace
       }
    }
 
-   /// The measures as a table in metres, to the millimetre; "-" where the
-   /// character lacks the landmarks.
+   /// The measures as a table in their units (metres to the millimetre);
+   /// "-" where the character lacks the landmarks.
    void PrintMeasures(const Morvex::FigureMeasurement& measured)
    {
       for (int m = 0; m < Morvex::FigureMeasurement::MEASURE_COUNT; ++m)
@@ -63,13 +63,14 @@ namespace
          }
          else
          {
-            std::cout << std::right << std::setw(8) << std::fixed << std::setprecision(3) << value << " m\n";
+            std::cout << std::right << std::setw(8) << std::fixed << std::setprecision(3) << value << " "
+                      << Morvex::FigureMeasurement::GetUnit(measure) << "\n";
          }
       }
    }
 
-   /// The measures as one JSON object in metres (to the micrometre, null where
-   /// not measured).
+   /// The measures as one JSON object in their units (metres to the
+   /// micrometre, null where not measured).
    void PrintMeasuresAsJson(const Morvex::FigureMeasurement& measured)
    {
       std::cout << "{";

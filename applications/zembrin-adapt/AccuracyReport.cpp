@@ -7,6 +7,7 @@
 #include <dtAnim/cal3ddatabase.h>
 
 #include <cal3d/corebone.h>
+#include <cal3d/coremodel.h>
 #include <cal3d/coreskeleton.h>
 #include <cal3d/model.h>
 #include <cal3d/skeleton.h>
@@ -82,9 +83,10 @@ namespace
 }
 
 AccuracyReport::AccuracyReport(const Morvex::AdaptationPipeline::Options& requested,
-                               dtAnim::Cal3DModelWrapper* reference)
+                               dtAnim::Cal3DModelWrapper* reference, double referenceWeight)
    : mRequested(requested)
    , mReference(reference)
+   , mReferenceWeight(referenceWeight)
    , mWeight(NOT_MEASURED)
 {
 }
@@ -107,25 +109,23 @@ bool AccuracyReport::Measure(const std::string& character, std::string& problem)
    {
       mWeight = std::strtod(weight[1].str().c_str(), nullptr);
    }
-   mMeasures = Morvex::FigureMeasurement(saved.get(), mReference.get()).GetAll();
+   mMeasures = Morvex::FigureMeasurement(saved.get(), mReference.get(), mReferenceWeight).GetAll();
    CollectLines(*saved, extraData);
    return true;
 }
 
 double AccuracyReport::Measured(const std::string& key) const
 {
-   if (key == "mass")
-   {
-      return mWeight;
-   }
    for (std::size_t m = 0; m < mMeasures.size(); ++m)
    {
-      if (key == Morvex::FigureMeasurement::GetKey(Morvex::FigureMeasurement::Measure(m)))
+      if (key == Morvex::FigureMeasurement::GetKey(Morvex::FigureMeasurement::Measure(m)) &&
+          !std::isnan(mMeasures[m]))
       {
          return mMeasures[m];
       }
    }
-   return NOT_MEASURED;
+   // Without the input's weight the mass is the weight it was saved with.
+   return key == "mass" ? mWeight : NOT_MEASURED;
 }
 
 void AccuracyReport::CollectLines(dtAnim::Cal3DModelWrapper& saved, const std::string& extraData)
@@ -134,22 +134,19 @@ void AccuracyReport::CollectLines(dtAnim::Cal3DModelWrapper& saved, const std::s
    mLines.push_back({"stature", "m", {requestedHeight}, {Stature()}});
    const double requestedWeight = mRequested.weight > 0.0f ? mRequested.weight : NOT_MEASURED;
    mLines.push_back({"weight", "kg", {requestedWeight}, {mWeight}});
-   // Measure targets beside what the saved figure measures (a mass is the
-   // weight it was saved with).
+   // Measure targets beside what the saved figure measures.
    for (const auto& target : mRequested.targets)
    {
       mLines.push_back(
          {"target " + target.first, target.first == "mass" ? "kg" : "m", {target.second}, {Measured(target.first)}});
    }
-   CalCoreSkeleton* skeleton = saved.GetCalModel()->getSkeleton()->getCoreSkeleton();
-   // A cut removes the bone with all below it, so only a bone left whole (its
-   // length was already no longer than asked) has a length to read back; the
-   // length is measured as the cutter measures it.
+   // A bone's length is its segment's; a cut one's reaches the limb's new end.
+   CalCoreModel* reference = mReference.valid() ? mReference->GetCalCoreModel() : nullptr;
    for (const auto& length : mRequested.boneLengths)
    {
-      const int id = skeleton->getCoreBoneId(length.first);
-      const double achieved = id >= 0 ? skeleton->getCoreBone(id)->getTranslationBoneSpace().length() : NOT_MEASURED;
-      mLines.push_back({"bone " + length.first, "m", {length.second}, {achieved}});
+      mLines.push_back({"bone " + length.first, "m", {length.second},
+                        {Morvex::FigureMeasurement::MeasureSegmentLength(*saved.GetCalCoreModel(), length.first,
+                                                                         reference)}});
    }
    for (const auto& move : mRequested.pointMoves)
    {
@@ -187,10 +184,13 @@ void AccuracyReport::PrintText(std::ostream& out) const
       out << std::setw(28) << (line.name + " (" + line.unit + ")") << std::setw(26) << Values(line.requested, "-")
           << Values(line.achieved, "-") << "\n";
    }
-   out << "Body measures (m)\n";
+   out << "Body measures\n";
    for (int m = 0; m < int(mMeasures.size()); ++m)
    {
-      out << "  " << std::setw(26) << Morvex::FigureMeasurement::GetLabel(Morvex::FigureMeasurement::Measure(m))
+      const auto measure = Morvex::FigureMeasurement::Measure(m);
+      out << "  " << std::setw(26)
+          << (std::string(Morvex::FigureMeasurement::GetLabel(measure)) + " (" +
+              Morvex::FigureMeasurement::GetUnit(measure) + ")")
           << Number(mMeasures[m], "-") << "\n";
    }
 }

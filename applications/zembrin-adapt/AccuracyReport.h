@@ -20,8 +20,11 @@ namespace dtAnim
 class AccuracyReport
 {
 public:
-   /// reference: the figure before the adaptation, for the seam gaps.
-   AccuracyReport(const Morvex::AdaptationPipeline::Options& requested, dtAnim::Cal3DModelWrapper* reference);
+   /// reference: the figure before the adaptation, for the seam gaps, the
+   /// cut segments and the mass; referenceWeight its weight in kilograms (not
+   /// greater than 0 when unknown).
+   AccuracyReport(const Morvex::AdaptationPipeline::Options& requested, dtAnim::Cal3DModelWrapper* reference,
+                  double referenceWeight);
 
    /// Reads and measures the saved character; false, with the reason, when
    /// it cannot be read back.
@@ -29,8 +32,9 @@ public:
 
    double Stature() const;
    double Weight() const { return mWeight; }
-   /// A body measure of the saved figure by key ("stature", ...), and "mass"
-   /// as the weight it was saved with; not a number when it has none.
+   /// A body measure of the saved figure by key ("stature", "mass", ...); not
+   /// a number when it has none. A mass that cannot be estimated (the input's
+   /// weight unknown) is the weight the figure was saved with.
    double Measured(const std::string& key) const;
    double LargestSeamGap() const;
 
@@ -51,6 +55,7 @@ private:
 
    Morvex::AdaptationPipeline::Options mRequested;
    dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mReference;
+   double mReferenceWeight;
    std::string mCharacter;
    std::vector<double> mMeasures;
    double mWeight;

@@ -136,7 +136,8 @@ bool FigureAdaptation::Run()
       // The seam gaps are those the adaptation opened in the figure as loaded.
       dtAnim::Cal3DModelWrapper* loaded = mAvatar->GetModel();
       mReport.reset(new AccuracyReport(
-         mLine.options, dtAnim::Cal3DDatabase::CreateModel(Morvex::CopyCoreModel(*loaded->GetCalCoreModel())).get()));
+         mLine.options, dtAnim::Cal3DDatabase::CreateModel(Morvex::CopyCoreModel(*loaded->GetCalCoreModel())).get(),
+         mAvatar->GetAvatarWeight()));
    }
    Morvex::AdaptationPipeline::Options options = mLine.options;
    if (!mLine.population.empty())
@@ -164,6 +165,10 @@ bool FigureAdaptation::Run()
    if (!outcome.Complete())
    {
       return Fail(mLine.input, outcome.DescribeProblems());
+   }
+   for (const std::string& note : outcome.notes)
+   {
+      std::cerr << "zembrin-adapt: " << mLine.input << ": " << note << std::endl;
    }
    const std::filesystem::path output(mLine.output);
    std::error_code error;

@@ -152,7 +152,7 @@ PopulationReport::Reached PopulationReport::Measure(const std::string& id) const
       return reached;
    }
    const std::string character = (folder / "avatar.xml").string();
-   AccuracyReport saved(Morvex::AdaptationPipeline::Options(), nullptr);
+   AccuracyReport saved(Morvex::AdaptationPipeline::Options(), nullptr, -1.0);
    dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(character);
    if (!saved.Measure(character, problem) || !model.valid())
    {

@@ -32,7 +32,8 @@ namespace Ostrel
                groups.clear();
                return false;
             }
-            const float length = skeleton->getCoreBone(bone->getName())->getTranslationBoneSpace().length();
+            // A bone's length is its segment's: from its parent's joint to its joint.
+            const float length = bone->getTranslation().length();
             groups[region->second].push_back(BoneTag{bone->getName(), length});
          }
          return true;

@@ -1,5 +1,6 @@
 #include <Morvex/AdaptationPipeline.h>
 
+#include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Morvex/MeasureTargetSolver.h>
 #include <Morvex/SpecialPoint.h>
@@ -122,6 +123,11 @@ namespace Morvex
       {
          return outcome;
       }
+      // The mass of a target is the input's weight scaled by the body volume,
+      // whatever the steps before the targets made of it.
+      const double inputVolume = options.targets.count("mass") != 0
+                                    ? FigureMeasurement::MeasureBodyVolume(*avatar.GetModel()->GetCalCoreModel())
+                                    : 0.0;
       if (options.height > 0.0f)
       {
          Note("Set avatar height ...");
@@ -130,17 +136,24 @@ namespace Morvex
             return outcome;
          }
       }
+      // A weight shapes the body through its volume unless a volume is asked.
+      const float inputWeight = avatar.GetAvatarWeight();
       if (options.totalVolume > 0.0f)
       {
          Note("Scale total body ...");
          avatar.SetAvatarTotalVolume(RelativeChange(options.totalVolume));
+      }
+      else if (options.weight > 0.0f && inputWeight > 0.0f)
+      {
+         Note("Scale total body to the weight ...");
+         avatar.SetAvatarTotalVolume(options.weight / inputWeight - 1.0f);
       }
       if (options.torsoVolume > 0.0f)
       {
          Note("Scale torso ...");
          avatar.SetAvatarTorsoVolume(RelativeChange(options.torsoVolume), options.direction, options.torsoRegion);
       }
-      if (!options.targets.empty() && !ReachTargets(avatar, options, outcome))
+      if (!options.targets.empty() && !ReachTargets(avatar, options, inputVolume, outcome))
       {
          return outcome;
       }
@@ -148,7 +161,7 @@ namespace Morvex
       {
          Note("Cut bones ...");
          std::map<std::string, float> lengths = options.boneLengths;
-         avatar.CutBones(lengths);
+         outcome.notes = avatar.CutBones(lengths);
       }
       Note("Set special points fix... ");
       for (const auto& move : options.pointMoves)
@@ -167,13 +180,18 @@ namespace Morvex
       return outcome;
    }
 
-   bool AdaptationPipeline::ReachTargets(IntelligentAvatar& avatar, const Options& options, Outcome& outcome) const
+   bool AdaptationPipeline::ReachTargets(IntelligentAvatar& avatar, const Options& options, double inputVolume,
+                                         Outcome& outcome) const
    {
       Note("Reach measure targets ...");
-      // Mass is the weight the figure has now scaled by its volume: the mass
-      // data's weight, or else the one given.
+      // The input's weight: its mass data's, or else the one given.
       const float known = avatar.GetAvatarWeight();
-      MeasureTargetSolver solver(avatar.GetModel(), known > 0.0f ? known : options.weight);
+      const double inputWeight = known > 0.0f ? known : options.weight;
+      const double weight =
+         inputVolume > 0.0
+            ? inputWeight * FigureMeasurement::MeasureBodyVolume(*avatar.GetModel()->GetCalCoreModel()) / inputVolume
+            : -1.0;
+      MeasureTargetSolver solver(avatar.GetModel(), weight);
       const bool reached = solver.Solve(options.targets);
       outcome.targetPasses = solver.GetPasses();
       if (!reached)

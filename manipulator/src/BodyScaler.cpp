@@ -1,5 +1,6 @@
 #include <Morvex/BodyScaler.h>
 
+#include <Morvex/FigureMeasurement.h>
 #include <Morvex/OverlappedVertexIndex.h>
 
 #include <Ostrel/ArmRegion.h>
@@ -56,14 +57,41 @@ namespace Morvex
    {
       dtUtil::Log::GetInstance().LogMessage("Morvex::BodyScaler::SetTotalWeight", 98,
          "\n Total avatr rescale applied.\n", dtUtil::Log::LOG_DEBUG);
-      ScaleKeepingSeams([this, factor]()
+      ScaleKeepingSeams([this, factor]() { ScaleWholeBody(factor); });
+   }
+
+   void BodyScaler::SetTotalVolume(float change)
+   {
+      CalCoreModel* core = GetCoreModel();
+      if (core == nullptr || core->getCoreSkeleton() == nullptr)
       {
-         ScaleArm(true, factor);
-         ScaleArm(false, factor);
-         ScaleTorso(factor, Ostrel::TORSO_TOTAL, ALL_AXES);
-         ScaleLeg(true, factor);
-         ScaleLeg(false, factor);
+         return;
+      }
+      dtUtil::Log::GetInstance().LogMessage("Morvex::BodyScaler::SetTotalVolume", __LINE__,
+         "\n Total avatr rescale applied.\n", dtUtil::Log::LOG_DEBUG);
+      // The seams are gathered once, on the figure every try starts from.
+      mResizedMeshNames.clear();
+      mOverlappedVertices.clear();
+      BuildOverlappedResizedVerticesList();
+      const std::vector<CalVector> stored = StoredPositions(*core);
+      const double current = FigureMeasurement::MeasureBodyVolume(*core);
+      ReachVolume(current, current * (1.0 + change), [&](float radial)
+      {
+         RestorePositions(*core, stored);
+         mResizedMeshNames.clear();
+         ScaleWholeBody(radial);
+         UpdateOverlappedVerteces();
+         return FigureMeasurement::MeasureBodyVolume(*core);
       });
+   }
+
+   void BodyScaler::ScaleWholeBody(float factor)
+   {
+      ScaleArm(true, factor);
+      ScaleArm(false, factor);
+      ScaleTorso(factor, Ostrel::TORSO_TOTAL, ALL_AXES);
+      ScaleLeg(true, factor);
+      ScaleLeg(false, factor);
    }
 
    void BodyScaler::SetTorsoWeight(float factor, Ostrel::TORSO_REGION region, Ostrel::ScaleDirection direction)

@@ -1,5 +1,7 @@
 #include <Morvex/BoneCutter.h>
 
+#include "MeshGeometry.h"
+
 #include <dtUtil/log.h>
 
 #include <cal3d/corebone.h>
@@ -11,13 +13,31 @@
 #include <cal3d/model.h>
 
 #include <algorithm>
+#include <iomanip>
+#include <sstream>
 
 namespace Morvex
 {
    namespace
    {
-      /// Bones are only shortened by more than this.
-      const float LENGTH_TOLERANCE = 0.01f;
+      /// Bones are only shortened by more than this (metres).
+      const float LENGTH_TOLERANCE = 0.0005f;
+
+      /// Length of a bone's segment as posed: from its parent's joint to its
+      /// joint (from the origin for a root).
+      float SegmentLength(CalCoreSkeleton& skeleton, CalCoreBone& bone)
+      {
+         CalCoreBone* parent = skeleton.getCoreBone(bone.getParentId());
+         const CalVector start = parent != nullptr ? parent->getTranslationAbsolute() : CalVector(0.0f, 0.0f, 0.0f);
+         return (bone.getTranslationAbsolute() - start).length();
+      }
+
+      std::string Metres(float metres)
+      {
+         std::ostringstream text;
+         text << std::fixed << std::setprecision(4) << metres;
+         return text.str();
+      }
 
       int FindCoreMeshId(CalCoreModel& coreModel, CalCoreMesh* mesh)
       {
@@ -57,14 +77,31 @@ namespace Morvex
       }
       dtUtil::Log::GetInstance().LogMessage("Morvex::BoneCutter::CutBones", 185,
          "\n Cut bone operation applied. \n", dtUtil::Log::LOG_DEBUG);
-      std::set<int> deleted;
+      mNotes.clear();
+      // Only a length shorter than the segment cuts.
+      std::map<std::string, float> cuts;
       for (const auto& entry : lengths)
       {
          CalCoreBone* bone = skeleton->getCoreBone(entry.first);
-         if (bone != nullptr)
+         if (bone == nullptr)
          {
-            GetDeletedBoneSet(bone, deleted);
+            continue;
          }
+         const float current = SegmentLength(*skeleton, *bone);
+         if (current - std::max(0.0f, entry.second) > LENGTH_TOLERANCE)
+         {
+            cuts.insert(entry);
+         }
+         else
+         {
+            mNotes.push_back(entry.first + ": " + Metres(entry.second) + " m is not shorter than its segment (" +
+                             Metres(current) + " m); the bone is left as it is.");
+         }
+      }
+      std::set<int> deleted;
+      for (const auto& entry : cuts)
+      {
+         GetDeletedBoneSet(skeleton->getCoreBone(entry.first), deleted);
       }
       std::vector<int> ids(deleted.begin(), deleted.end());
       std::vector<int> heads;
@@ -86,19 +123,21 @@ namespace Morvex
          {
             continue;
          }
-         // Heads of side branches below a listed bone are cut at their joint;
-         // a negative length cuts there too.
-         const auto listed = lengths.find(name);
-         const float wanted = listed != lengths.end() ? std::max(0.0f, listed->second) : 0.0f;
-         const float current = bone->getTranslationBoneSpace().length();
+         // Heads of side branches below a listed bone go with it, unshrunk.
+         const auto listed = cuts.find(name);
          CalCoreBone* parent = skeleton->getCoreBone(bone->getParentId());
-         if (current - wanted > LENGTH_TOLERANCE && parent != nullptr)
+         if (listed != cuts.end() && parent != nullptr)
          {
-            const float ratio = wanted / current;
-            CalVector end = bone->getTranslation();
-            end *= ratio;
-            end -= parent->getTranslationBoneSpace();
-            mExtremityShrinker->ShrinkExtremityMesh(parent, end);
+            // The parent's mesh ends the limb at the wanted length along the
+            // segment, found in the bind pose its vertices are stored in.
+            const CalVector start = BindPoseJoint(*parent);
+            CalVector segment = BindPoseJoint(*bone) - start;
+            const float length = segment.length();
+            if (length > 0.0f)
+            {
+               segment *= std::max(0.0f, listed->second) / length;
+               mExtremityShrinker->ShrinkExtremityMesh(parent, start + segment);
+            }
          }
          Clear();
          DeleteBoneArc(bone);

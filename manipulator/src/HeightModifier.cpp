@@ -30,138 +30,10 @@ namespace Morvex
       const float HEIGHT_TOLERANCE = 0.0005f;
       /// What the correction steps aim for, well inside the tolerance.
       const float CORRECTION_TARGET = 0.00005f;
-      const int MAXIMUM_CORRECTIONS = 8;
-
-      /// The vertices as posed now, and where a height factor takes them. The
-      /// skeleton scales every offset but the feet's: joints above the knees
-      /// move to factor times their place, the shanks and feet move rigidly with
-      /// their knees. The meshes follow the same map, blended along the shank
-      /// from the knee (scaled) to the ankle (moved rigidly): so every segment
-      /// stretches with its bones, and vertices that lay on one point stay on
-      /// one point.
-      class HeightStretch
-      {
-      public:
-         explicit HeightStretch(CalCoreModel& model)
-         {
-            for (bool left : {true, false})
-            {
-               const std::vector<std::string> leg = LegBoneNames(left);
-               CalCoreSkeleton* skeleton = model.getCoreSkeleton();
-               CalCoreBone* knee = leg.size() > 2 ? skeleton->getCoreBone(leg[1]) : nullptr;
-               CalCoreBone* ankle = leg.size() > 2 ? skeleton->getCoreBone(leg[2]) : nullptr;
-               if (knee != nullptr && ankle != nullptr &&
-                   knee->getTranslationAbsolute().z > ankle->getTranslationAbsolute().z)
-               {
-                  mLegs.push_back(Leg{knee->getTranslationAbsolute(), ankle->getTranslationAbsolute()});
-               }
-            }
-            const std::vector<BoneTransform> bones = PoseTransforms(model);
-            for (int id = 0; id < model.getCoreMeshCount(); ++id)
-            {
-               if (CalCoreMesh* mesh = model.getCoreMesh(id))
-               {
-                  ForEachVertex(*mesh, [&](int, int, const CalCoreSubmesh::Vertex& vertex)
-                  {
-                     mPosed.push_back(PosedPosition(bones, vertex));
-                     mNormals.push_back(PosedNormal(bones, vertex));
-                  });
-               }
-            }
-         }
-
-         /// Height of the figure as posed now.
-         float PosedHeight() const
-         {
-            VerticalExtent extent;
-            for (const CalVector& p : mPosed)
-            {
-               extent.Add(p.z);
-            }
-            return extent.Height();
-         }
-
-         /// Height of the stretched figure, measured as the posed height is.
-         float Height(float factor) const
-         {
-            VerticalExtent extent;
-            for (const CalVector& p : mPosed)
-            {
-               extent.Add(Stretched(p, factor).z);
-            }
-            return extent.Height();
-         }
-
-         /// Stores the stretched figure as the bind pose of the skeleton as it
-         /// is posed now, so that skinning shows exactly it.
-         void Apply(CalCoreModel& model, float factor) const
-         {
-            MakePoseTheBindPose(*model.getCoreSkeleton());
-            std::size_t next = 0;
-            for (int id = 0; id < model.getCoreMeshCount(); ++id)
-            {
-               if (CalCoreMesh* mesh = model.getCoreMesh(id))
-               {
-                  ForEachVertex(*mesh, [&](int, int, CalCoreSubmesh::Vertex& vertex)
-                  {
-                     vertex.position = Stretched(mPosed[next], factor);
-                     vertex.normal = mNormals[next];
-                     ++next;
-                  });
-               }
-            }
-         }
-
-      private:
-         struct Leg
-         {
-            CalVector knee;
-            CalVector ankle;
-         };
-
-         CalVector Stretched(const CalVector& p, float factor) const
-         {
-            const Leg* leg = NearestLeg(p);
-            if (leg == nullptr || p.z >= leg->knee.z)
-            {
-               return p * factor;
-            }
-            const CalVector rigid = p + leg->knee * (factor - 1.0f);
-            if (p.z <= leg->ankle.z)
-            {
-               return rigid;
-            }
-            const float scaled = (p.z - leg->ankle.z) / (leg->knee.z - leg->ankle.z);
-            return p * (factor * scaled) + rigid * (1.0f - scaled);
-         }
-
-         /// The leg whose knee is horizontally nearest.
-         const Leg* NearestLeg(const CalVector& p) const
-         {
-            const Leg* nearest = nullptr;
-            float best = 0.0f;
-            for (const Leg& leg : mLegs)
-            {
-               const float dx = p.x - leg.knee.x;
-               const float dy = p.y - leg.knee.y;
-               if (nearest == nullptr || dx * dx + dy * dy < best)
-               {
-                  nearest = &leg;
-                  best = dx * dx + dy * dy;
-               }
-            }
-            return nearest;
-         }
-
-         std::vector<Leg> mLegs;
-         std::vector<CalVector> mPosed;
-         std::vector<CalVector> mNormals;
-      };
-
-      /// Foot bones keep their offsets, so the feet keep their size while the
-      /// body grows or shrinks.
-      const std::set<std::string> UNSCALED_BONES = {
-         "FBR", "FBL", "FUR", "FUL", "LeftToe_j", "RightToe_j", "LeftAnkle_j", "RightAnkle_j"};
+      const int MAXIMUM_CORRECTIONS = 4;
+      /// Coordinates beyond this are refused when a character is loaded, so a
+      /// figure is never scaled past it.
+      const float LARGEST_HEIGHT = 1.0e6f;
    }
 
    HeightModifier::HeightModifier(dtAnim::Cal3DModelWrapper* model)
@@ -213,41 +85,35 @@ namespace Morvex
       {
          return true;
       }
-      const HeightStretch stretch(*mModel->GetCalCoreModel());
-      const float current = stretch.PosedHeight();
-      if (std::fabs(current) <= MEASURABLE_HEIGHT || std::fabs(current - height) <= HEIGHT_TOLERANCE)
+      CalCoreModel& model = *mModel->GetCalCoreModel();
+      const float input = FigureMeasurement::MeasurePosedHeight(model);
+      if (std::fabs(input) <= MEASURABLE_HEIGHT || std::fabs(input - height) <= HEIGHT_TOLERANCE)
       {
          return true;
       }
-      // The stretched height is piecewise affine in the factor, so secant
-      // steps reach it in one or two corrections. The factor applied is always
-      // one whose height was measured.
-      double previousFactor = 1.0;
-      double previousError = static_cast<double>(current) - height;
-      double factor = height / static_cast<double>(current);
-      double error = static_cast<double>(stretch.Height(static_cast<float>(factor))) - height;
-      for (int step = 1; step < MAXIMUM_CORRECTIONS && std::fabs(error) > CORRECTION_TARGET && error != previousError;
-           ++step)
-      {
-         const double next = factor - error * (factor - previousFactor) / (error - previousError);
-         if (!std::isfinite(next))
-         {
-            break;
-         }
-         previousFactor = factor;
-         previousError = error;
-         factor = next;
-         error = static_cast<double>(stretch.Height(static_cast<float>(factor))) - height;
-      }
-      if (!(std::fabs(error) <= HEIGHT_TOLERANCE))
+      if (height > LARGEST_HEIGHT)
       {
          std::ostringstream message;
-         message << "The height " << height << " m cannot be reached by scaling this figure's skeleton; it stays "
-                 << current << " m tall.";
+         message << "The height " << height << " m cannot be reached: a figure is at most " << LARGEST_HEIGHT
+                 << " m tall; it stays " << input << " m tall.";
          return Refuse(message.str());
       }
-      ScaleOffsets(*skeleton, static_cast<float>(factor));
-      stretch.Apply(*mModel->GetCalCoreModel(), static_cast<float>(factor));
+      // A scaled copy: the stature scales with the factor exactly but for
+      // rounding, which one more step takes out.
+      float current = input;
+      for (int step = 0; step < MAXIMUM_CORRECTIONS && !(std::fabs(current - height) <= CORRECTION_TARGET); ++step)
+      {
+         ScaleFigure(model, height / current);
+         current = FigureMeasurement::MeasurePosedHeight(model);
+      }
+      if (!(std::fabs(current - height) <= HEIGHT_TOLERANCE))
+      {
+         ScaleFigure(model, input / current);
+         std::ostringstream message;
+         message << "The height " << height << " m cannot be reached by scaling this figure; it stays " << input
+                 << " m tall.";
+         return Refuse(message.str());
+      }
       return true;
    }
 
@@ -268,15 +134,26 @@ namespace Morvex
       return mModel->GetCalModel()->getSkeleton()->getCoreSkeleton();
    }
 
-   void HeightModifier::ScaleOffsets(CalCoreSkeleton& skeleton, float factor)
+   void HeightModifier::ScaleFigure(CalCoreModel& model, float factor)
    {
+      // Every offset, its bind pose and every stored vertex grow alike, so the
+      // posed figure is the same figure factor times as large.
+      CalCoreSkeleton& skeleton = *model.getCoreSkeleton();
       for (CalCoreBone* bone : skeleton.getVectorCoreBone())
       {
-         if (bone != nullptr && UNSCALED_BONES.count(bone->getName()) == 0)
+         if (bone != nullptr)
          {
             bone->setTranslation(bone->getTranslation() * factor);
+            bone->setTranslationBoneSpace(bone->getTranslationBoneSpace() * factor);
          }
       }
       skeleton.calculateState();
+      for (int id = 0; id < model.getCoreMeshCount(); ++id)
+      {
+         if (CalCoreMesh* mesh = model.getCoreMesh(id))
+         {
+            ForEachVertex(*mesh, [factor](int, int, CalCoreSubmesh::Vertex& vertex) { vertex.position *= factor; });
+         }
+      }
    }
 }

@@ -14,6 +14,7 @@
 #include <cal3d/coremodel.h>
 
 #include <iostream>
+#include <set>
 
 namespace Morvex
 {
@@ -86,7 +87,7 @@ namespace Morvex
       if (mModel.valid())
       {
          dtCore::RefPtr<BodyScaler> scaler = new BodyScaler(mModel.get());
-         scaler->SetTotalWeight(volume);
+         scaler->SetTotalVolume(volume);
       }
    }
 
@@ -96,17 +97,36 @@ namespace Morvex
       if (mModel.valid())
       {
          dtCore::RefPtr<TorsoScaler> scaler = new TorsoScaler(mModel.get());
-         scaler->SetTorsoWeight(volume, region, direction);
+         scaler->SetTorsoVolume(volume, region, direction);
       }
    }
 
-   void IntelligentAvatar::CutBones(std::map<std::string, float>& lengths)
+   std::vector<std::string> IntelligentAvatar::CutBones(std::map<std::string, float>& lengths)
    {
-      if (mModel.valid())
+      if (!mModel.valid())
       {
-         dtCore::RefPtr<BoneCutter> cutter = new BoneCutter(mModel.get());
-         cutter->CutBones(lengths);
+         return {};
       }
+      std::set<std::string> placed;
+      for (const SpecialPointMap::value_type& entry : mPointManager->GetSpecialPointMap())
+      {
+         if (entry.second->FindSourceVertex() != nullptr)
+         {
+            placed.insert(entry.second->GetName());
+         }
+      }
+      dtCore::RefPtr<BoneCutter> cutter = new BoneCutter(mModel.get());
+      cutter->CutBones(lengths);
+      std::vector<std::string> notes = cutter->GetNotes();
+      const std::vector<std::string> dropped = mPointManager->DropPoints([&placed](const SpecialPoint& point)
+      {
+         return placed.count(point.GetName()) > 0 && point.FindSourceVertex() == nullptr;
+      });
+      for (const std::string& name : dropped)
+      {
+         notes.push_back("The special point " + name + " lay on a part that was cut off; it is dropped.");
+      }
+      return notes;
    }
 
    bool IntelligentAvatar::RetargetSkeleton()

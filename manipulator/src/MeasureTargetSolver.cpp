@@ -91,43 +91,6 @@ namespace Morvex
          return std::string(KEYS[control]) + " " + Metres(value, control == DEPTH ? "kg" : "m");
       }
 
-      /// Volume enclosed by the stored (posed) faces of every mesh: the sum of
-      /// the signed tetrahedra from the origin.
-      double EnclosedVolume(CalCoreModel& model)
-      {
-         double volume = 0.0;
-         for (int id = 0; id < model.getCoreMeshCount(); ++id)
-         {
-            CalCoreMesh* mesh = model.getCoreMesh(id);
-            for (int s = 0; mesh != nullptr && s < mesh->getCoreSubmeshCount(); ++s)
-            {
-               CalCoreSubmesh* submesh = mesh->getCoreSubmesh(s);
-               if (submesh == nullptr)
-               {
-                  continue;
-               }
-               const std::vector<CalCoreSubmesh::Vertex>& vertices = submesh->getVectorVertex();
-               for (const CalCoreSubmesh::Face& face : submesh->getVectorFace())
-               {
-                  const int n = static_cast<int>(vertices.size());
-                  if (face.vertexId[0] < 0 || face.vertexId[1] < 0 || face.vertexId[2] < 0 || face.vertexId[0] >= n ||
-                      face.vertexId[1] >= n || face.vertexId[2] >= n)
-                  {
-                     continue;
-                  }
-                  const CalVector& a = vertices[face.vertexId[0]].position;
-                  const CalVector& b = vertices[face.vertexId[1]].position;
-                  const CalVector& c = vertices[face.vertexId[2]].position;
-                  volume += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) +
-                             double(a.y) * (double(b.z) * c.x - double(b.x) * c.z) +
-                             double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
-                            6.0;
-               }
-            }
-         }
-         return std::fabs(volume);
-      }
-
       /// Solves the small dense system a x = b (Gaussian elimination with
       /// partial pivoting); false when it is singular.
       bool SolveLinear(std::vector<std::vector<double>> a, std::vector<double> b, std::vector<double>& x)
@@ -504,7 +467,9 @@ namespace Morvex
       // Each pass deforms the working copy anew from the pristine figure.
       std::shared_ptr<CalCoreModel> copy = CopyCoreModel(*core);
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> work = dtAnim::Cal3DDatabase::CreateModel(copy);
-      double volume = 0.0;
+      // Mass as FigureMeasurement estimates it: the weight times the body
+      // volume over the pristine figure's.
+      const double volume = FigureMeasurement::MeasureBodyVolume(*core);
       auto measure = [&](const double* controls, std::vector<double>& values) {
          body.Apply(controls, *copy);
          ++mPasses;
@@ -512,13 +477,12 @@ namespace Morvex
          values.clear();
          for (int c : active)
          {
-            values.push_back(c == DEPTH ? mWeight * EnclosedVolume(*copy) / volume : measured.Get(MEASURES[c]));
+            values.push_back(c == DEPTH ? mWeight * measured.Get(FigureMeasurement::BODY_VOLUME) / volume
+                                        : measured.Get(MEASURES[c]));
          }
       };
       double x[CONTROL_COUNT];
       std::copy(IDENTITY, IDENTITY + CONTROL_COUNT, x);
-      body.Apply(x, *copy);
-      volume = EnclosedVolume(*copy);
       std::vector<double> values;
       measure(x, values);
       for (std::size_t i = 0; i < active.size(); ++i)

@@ -41,7 +41,7 @@ namespace Morvex
       CalCoreSkeleton* skeleton = model->getSkeleton()->getCoreSkeleton();
       const int meshId = GetAssociatedMesh(skeleton->getCoreBoneId(bone->getName()));
       CalCoreMesh* mesh = meshId < 0 ? nullptr : mModel->GetCalCoreModel()->getCoreMesh(meshId);
-      const CalVector start = bone->getTranslationAbsolute();
+      const CalVector start = BindPoseJoint(*bone);
       // An end on the bone's own joint gives no axis to shrink along.
       if (mesh == nullptr || !IsAxis(start, end))
       {

@@ -2,6 +2,7 @@
 
 #include <Ostrel/ArmRegion.h>
 #include <Ostrel/EXPParser.h>
+#include <Ostrel/HeadRegion.h>
 #include <Ostrel/LegRegion.h>
 #include <Ostrel/TorsoRegion.h>
 #include <dtCore/refptr.h>
@@ -89,6 +90,14 @@ namespace Morvex
       dtCore::RefPtr<Ostrel::TorsoRegion> region = new Ostrel::TorsoRegion(nullptr);
       std::list<std::string> names;
       region->GetTorsoBoneNameList(names);
+      return std::vector<std::string>(names.begin(), names.end());
+   }
+
+   std::vector<std::string> HeadBoneNames()
+   {
+      dtCore::RefPtr<Ostrel::HeadRegion> region = new Ostrel::HeadRegion(nullptr);
+      std::list<std::string> names;
+      region->GetHeadBoneNameList(names);
       return std::vector<std::string>(names.begin(), names.end());
    }
 
@@ -197,5 +206,57 @@ namespace Morvex
          weight += mass.second;
       }
       return weight;
+   }
+
+   std::vector<CalVector> StoredPositions(CalCoreModel& model)
+   {
+      std::vector<CalVector> positions;
+      for (int id = 0; id < model.getCoreMeshCount(); ++id)
+      {
+         if (CalCoreMesh* mesh = model.getCoreMesh(id))
+         {
+            ForEachVertex(*mesh, [&](int, int, const CalCoreSubmesh::Vertex& vertex) { positions.push_back(vertex.position); });
+         }
+      }
+      return positions;
+   }
+
+   void RestorePositions(CalCoreModel& model, const std::vector<CalVector>& positions)
+   {
+      std::size_t next = 0;
+      for (int id = 0; id < model.getCoreMeshCount(); ++id)
+      {
+         if (CalCoreMesh* mesh = model.getCoreMesh(id))
+         {
+            ForEachVertex(*mesh, [&](int, int, CalCoreSubmesh::Vertex& vertex) { vertex.position = positions[next++]; });
+         }
+      }
+   }
+
+   void ReachVolume(double current, double wanted, const std::function<double(float)>& scale)
+   {
+      const double tolerance = wanted * 0.00001;
+      const int maximumSteps = 8;
+      if (!(current > 0.0) || !(wanted > 0.0) || std::fabs(current - wanted) <= tolerance)
+      {
+         return;
+      }
+      // Distances from the axes grow with the square root of the volume.
+      double previousRadial = 0.0;
+      double previousVolume = current;
+      double radial = std::sqrt(wanted / current) - 1.0;
+      double volume = scale(static_cast<float>(radial));
+      for (int step = 0; step < maximumSteps && std::fabs(volume - wanted) > tolerance; ++step)
+      {
+         const double next = radial - (volume - wanted) * (radial - previousRadial) / (volume - previousVolume);
+         if (!std::isfinite(next))
+         {
+            return;
+         }
+         previousRadial = radial;
+         previousVolume = volume;
+         radial = next;
+         volume = scale(static_cast<float>(radial));
+      }
    }
 }

@@ -14,6 +14,7 @@
 #include <cal3d/coresubmesh.h>
 #include <cal3d/vector.h>
 
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -81,6 +82,7 @@ namespace Morvex
    std::vector<std::string> ArmBoneNames(bool left);
    std::vector<std::string> LegBoneNames(bool left);
    std::vector<std::string> TorsoBoneNames();
+   std::vector<std::string> HeadBoneNames();
 
    /// Lowest and highest vertex of the mesh (a vertex that lowers the minimum is
    /// not tried as maximum; the first of equal extremes is kept).
@@ -103,6 +105,17 @@ namespace Morvex
    /// Weight of a torso vertex for a region: 1 for the whole torso, the given
    /// upper or lower weight for those parts, 0 for any other value.
    float RegionWeight(Ostrel::TORSO_REGION region, float upperWeight, float lowerWeight);
+
+   /// Every stored vertex position, mesh by mesh, and putting them back.
+   std::vector<CalVector> StoredPositions(CalCoreModel& model);
+   void RestorePositions(CalCoreModel& model, const std::vector<CalVector>& positions);
+
+   /// Reaches a volume by correcting a radial factor on the measured value:
+   /// scale(radial) must start again from the stored figure, scale it by that
+   /// relative change of distance from the axes and return the volume it then
+   /// measures. Secant steps from the figure as it is (radial 0, volume
+   /// current) until the volume is within 0.001 % of wanted.
+   void ReachVolume(double current, double wanted, const std::function<double(float)>& scale);
 
    /// The avatar's weight: the sum of the RAMSIS segment masses, -1 without any.
    float SumSegmentMasses(Ostrel::EXPParser& parser);

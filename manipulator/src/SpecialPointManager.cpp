@@ -32,6 +32,24 @@ namespace Morvex
       }
    }
 
+   std::vector<std::string> SpecialPointManager::DropPoints(const std::function<bool(const SpecialPoint&)>& gone)
+   {
+      std::vector<std::string> dropped;
+      for (SpecialPointMap::iterator entry = mSpecialPoints.begin(); entry != mSpecialPoints.end();)
+      {
+         if (gone(*entry->second))
+         {
+            dropped.push_back(entry->second->GetName());
+            entry = mSpecialPoints.erase(entry);
+         }
+         else
+         {
+            ++entry;
+         }
+      }
+      return dropped;
+   }
+
    void SpecialPointManager::Init(dtAnim::Cal3DModelWrapper* model)
    {
       if (model == nullptr)

@@ -48,15 +48,18 @@ namespace
       return names;
    }
 
-   void Cut(dtAnim::Cal3DModelWrapper& model, std::map<std::string, float> lengths)
+   /// Cuts and returns the cutter's notes.
+   std::vector<std::string> Cut(dtAnim::Cal3DModelWrapper& model, std::map<std::string, float> lengths)
    {
       dtCore::RefPtr<Morvex::BoneCutter> cutter = new Morvex::BoneCutter(&model);
       cutter->CutBones(lengths);
+      return cutter->GetNotes();
    }
 
+   /// The bone's segment: from its parent's joint to its joint.
    float Length(dtAnim::Cal3DModelWrapper& model, const std::string& bone)
    {
-      return model.GetCalCoreModel()->getCoreSkeleton()->getCoreBone(bone)->getTranslationBoneSpace().length();
+      return model.GetCalCoreModel()->getCoreSkeleton()->getCoreBone(bone)->getTranslation().length();
    }
 
    TEST(BoneCutterTest, ToeCutToHalfShrinksTheFootAndRenumbersTheBones)
@@ -92,11 +95,17 @@ namespace
    {
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = BuildLimbs();
       const float hand = Length(*model, "Hand");
-      Cut(*model, {{"Hand", hand - 0.005f}, {"Unknown", 1.0f}});
+      // Not shorter by more than 0.5 mm: nothing is cut, and the note says why.
+      const std::vector<std::string> notes = Cut(*model, {{"Hand", hand - 0.0004f}});
+      EXPECT_EQ(7u, BoneNames(*model).size());
+      ASSERT_EQ(1u, notes.size());
+      EXPECT_EQ(0u, notes.front().find("Hand: ")) << notes.front();
+
+      EXPECT_TRUE(Cut(*model, {{"Hand", hand - 0.005f}, {"Unknown", 1.0f}}).empty());
       EXPECT_EQ(std::vector<std::string>({"Root", "Foot", "Toe", "Arm"}), BoneNames(*model));
       EXPECT_EQ(std::vector<std::string>({"FootMesh", "ToeMesh", "ArmMesh"}), AttachedMeshes(*model));
-      // 0.005 shorter: cut without shrinking the arm.
-      EXPECT_EQ(2.2f, ZembrinTest::Vertices(*model, "ArmMesh")[1].position.y);
+      // 5 mm shorter: the arm now ends 0.995 from its joint at y = 1.
+      EXPECT_NEAR(1.995f, ZembrinTest::Vertices(*model, "ArmMesh")[1].position.y, 1e-6f);
       EXPECT_TRUE(model->GetCalCoreModel()->getCoreSkeleton()->getCoreBone("Arm")->getListChildId().empty());
       model->GetCalModel()->update(0.1f);
 

@@ -2,9 +2,11 @@
 // with the shipped description files.
 
 #include <Morvex/AvatarColorization.h>
+#include <Morvex/BodyScaler.h>
 #include <Morvex/BoneCutter.h>
 #include <Morvex/IntelligentAvatar.h>
 #include <Morvex/OverlappedVertexIndex.h>
+#include <Morvex/TorsoScaler.h>
 
 #include "ConvertedFigure.h"
 #include "ExhaustiveOverlap.h"
@@ -13,6 +15,7 @@
 #include <Kelvo/Geometry.h>
 #include <Ostrel/SkeletonValidator.h>
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -116,7 +119,8 @@ namespace
          Core(), [](const std::string&) { return Morvex::OverlappedDeviation{0, 0, 0}; });
       const VertexSet paired = PairedVertices(ZembrinTest::BodySeamTolerance);
       const Positions before = ZembrinTest::AllPositions(*mModel);
-      mAvatar->SetAvatarTotalVolume(0.1f);
+      dtCore::RefPtr<Morvex::BodyScaler> scaler = new Morvex::BodyScaler(mModel.get());
+      scaler->SetTotalWeight(0.1f);
       const Positions after = ZembrinTest::AllPositions(*mModel);
 
       // Arm vertices off the seams: 1.1 times further from their segment's axis,
@@ -164,40 +168,36 @@ namespace
       }
    }
 
-   TEST_F(ConvertedSampleTest, TorsoScalingMovesOnlyTheBackSideAsItsRegionSays)
+   TEST_F(ConvertedSampleTest, TorsoScalingMovesOnlyTheFrontAsItsRegionSays)
    {
-      // The torso axis: x and y of the bone whose mesh holds the lowest (highest)
-      // torso vertex below (above) z = 0, with that vertex's z.
-      CalVector lower(0, 0, 0), upper(0, 0, 0);
+      // The torso axis runs up the middle: from the pelvis joint to the mid-point
+      // of the clavicle joints, at the z of the lowest and the highest torso vertex.
+      const CalVector pelvis = Bone(Names("Torso").front())->getTranslationAbsolute();
+      const CalVector clavicles = (Bone("SBL")->getTranslationAbsolute() + Bone("SBR")->getTranslationAbsolute()) * 0.5f;
+      CalVector lower(pelvis.x, pelvis.y, 0.0f), upper(clavicles.x, clavicles.y, 0.0f);
       std::set<std::string> torsoMeshes;
       for (const std::string& name : Names("Torso"))
       {
          const std::string mesh = MeshOfBone(name);
          torsoMeshes.insert(mesh);
-         const CalVector joint = Bone(name)->getTranslationAbsolute();
          for (const CalCoreSubmesh::Vertex& vertex : ZembrinTest::Vertices(*mModel, mesh))
          {
-            if (vertex.position.z < lower.z)
-            {
-               lower = CalVector(joint.x, joint.y, vertex.position.z);
-            }
-            if (vertex.position.z > upper.z)
-            {
-               upper = CalVector(joint.x, joint.y, vertex.position.z);
-            }
+            lower.z = std::min(lower.z, vertex.position.z);
+            upper.z = std::max(upper.z, vertex.position.z);
          }
       }
       const VertexSet paired = PairedVertices(ZembrinTest::TorsoSeamTolerance);
       const Positions original = ZembrinTest::AllPositions(*mModel);
 
-      mAvatar->SetAvatarTorsoVolume(0.2f, {true, true, true}, static_cast<Ostrel::TORSO_REGION>(2));
+      dtCore::RefPtr<Morvex::TorsoScaler> unweighted = new Morvex::TorsoScaler(mModel.get());
+      unweighted->SetTorsoWeight(0.2f, static_cast<Ostrel::TORSO_REGION>(2), {true, true, true});
       EXPECT_TRUE(original == ZembrinTest::AllPositions(*mModel)) << "region value 2 changes nothing";
 
       for (Ostrel::TORSO_REGION region : {Ostrel::TORSO_UPPER, Ostrel::TORSO_LOWER})
       {
          dtCore::RefPtr<dtAnim::Cal3DModelWrapper> fresh = ZembrinTest::LoadConvertedSample(SAMPLE);
-         mAvatar->SetModel(fresh.get());
-         mAvatar->SetAvatarTorsoVolume(0.2f, {true, true, true}, region);
+         dtCore::RefPtr<Morvex::TorsoScaler> scaler = new Morvex::TorsoScaler(fresh.get());
+         scaler->SetTorsoWeight(0.2f, region, {true, true, true});
          const Positions after = ZembrinTest::AllPositions(*fresh);
          int moving = 0;
          for (const std::string& mesh : torsoMeshes)
@@ -240,7 +240,7 @@ namespace
       const CalVector halfway = heel + (toe->getTranslationAbsolute() - heel) * 0.5f;
       const CalVector direction = toe->getTranslation() / toe->getTranslation().length();
 
-      std::map<std::string, float> lengths = {{"FBL", 0.5f * toe->getTranslationBoneSpace().length()}};
+      std::map<std::string, float> lengths = {{"FBL", 0.5f * toe->getTranslation().length()}};
       mAvatar->CutBones(lengths);
 
       EXPECT_EQ(nullptr, Bone("FBL"));

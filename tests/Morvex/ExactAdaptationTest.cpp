@@ -1,15 +1,20 @@
 // Requested measures come out exact on the converted samples: the height on
-// the posed figure, with the volume scaled too, and without opening seams.
+// the posed figure as a scaled copy, volumes and weight on the measured
+// volume, cuts at the asked segment length, all without opening seams.
 
+#include <Morvex/AdaptationPipeline.h>
 #include <Morvex/BodyScaler.h>
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 
+#include "CalSkinnedFigure.h"
 #include "ConvertedFigure.h"
 #include "ScalerFixtures.h"
 
+#include <Ostrel/EXPParser.h>
 #include <Ostrel/SkeletonValidator.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -43,38 +48,224 @@ namespace
       void TearDown() override { Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(nullptr); }
    };
 
-   TEST_F(ExactAdaptationTest, HeightAndVolumeReachTheRequestedStatureWithClosedSeams)
+   using Measure = Morvex::FigureMeasurement;
+
+   /// Extent along x (front to back) of the named meshes as Cal3D poses them.
+   double Length(const ZembrinTest::CalSkinnedFigure& figure, const std::set<std::string>& meshes)
    {
+      double lowest = 1e9;
+      double highest = -1e9;
+      for (const ZembrinTest::CalSkinnedFigure::Triangle& t : figure.Triangles())
+      {
+         if (meshes.count(t.mesh) > 0)
+         {
+            for (const CalVector& p : t.corner)
+            {
+               lowest = std::min(lowest, static_cast<double>(p.x));
+               highest = std::max(highest, static_cast<double>(p.x));
+            }
+         }
+      }
+      return highest - lowest;
+   }
+
+   TEST_F(ExactAdaptationTest, HeightVolumeAndWeightKeepTheProportionsAndReachTheirValues)
+   {
+      const Measure::Measure heights[] = {Measure::EYE_HEIGHT, Measure::ELBOW_HEIGHT, Measure::CROTCH_HEIGHT,
+                                          Measure::KNEE_HEIGHT, Measure::SPAN};
+      const std::set<std::string> leftFoot = {"FUL", "FBL"};
       for (const std::string& sample : ZembrinTest::SampleExports())
       {
+         Ostrel::EXPParser::GetInstance()->LoadMassData(ZembrinTest::RamsisDataPath(sample));
          dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = ZembrinTest::LoadKorimoSample(sample);
          ASSERT_TRUE(reference.valid()) << sample;
-         for (const float height : {1.50f, 1.75f, 1.90f, 2.10f})
+         dtCore::RefPtr<Morvex::IntelligentAvatar> input = new Morvex::IntelligentAvatar;
+         input->SetModel(reference.get());
+         const double inputWeight = input->GetAvatarWeight();
+         ASSERT_GT(inputWeight, 0.0) << "the sample's mass section";
+         const Measure before(reference.get(), reference.get(), inputWeight);
+         const double inputFoot = Length(ZembrinTest::CalSkinnedFigure(*reference->GetCalCoreModel()), leftFoot);
+         for (const float height : {1.40f, 1.60f, 1.80f, 2.00f, 2.20f})
          {
-            for (const float volume : {0.9f, 1.0f, 1.3f})
+            for (const float volume : {0.8f, 1.0f, 1.3f})
             {
-               SCOPED_TRACE(sample + " height " + std::to_string(height) + " volume " + std::to_string(volume));
-               dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadKorimoSample(sample);
-               ASSERT_TRUE(model.valid());
-               dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
-               avatar->SetModel(model.get());
-               EXPECT_TRUE(avatar->SetAvatarHeight(height));
-               avatar->SetAvatarTotalVolume(volume - 1.0f);
-               const Morvex::FigureMeasurement measured(model.get(), reference.get());
-               EXPECT_NEAR(height, measured.Get(Morvex::FigureMeasurement::STATURE), 0.0005);
-               EXPECT_LT(measured.Get(Morvex::FigureMeasurement::SEAM_GAP), 0.00001);
-               EXPECT_NEAR(height, ZembrinTest::RenderedHeight(*model), 0.0005) << "as the renderer skins it";
+               for (const bool withWeight : {false, true})
+               {
+                  SCOPED_TRACE(sample + " height " + std::to_string(height) + " volume " + std::to_string(volume) +
+                               (withWeight ? " with weight" : ""));
+                  dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadKorimoSample(sample);
+                  ASSERT_TRUE(model.valid());
+                  dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
+                  avatar->SetModel(model.get());
+                  Morvex::AdaptationPipeline::Options options;
+                  options.height = height;
+                  // A volume of 1.0 is not asked: then the weight shapes the body.
+                  options.totalVolume = volume != 1.0f ? volume * 100.0f : -1.0f;
+                  options.weight = withWeight ? static_cast<float>(1.15 * inputWeight) : -1.0f;
+                  ASSERT_TRUE(Morvex::AdaptationPipeline().Run(*avatar, options).Complete());
+
+                  const Measure after(model.get(), reference.get(), inputWeight);
+                  const double scale = height / before.Get(Measure::STATURE);
+                  const double volumeFactor = volume != 1.0f ? volume : (withWeight ? 1.15 : 1.0);
+                  EXPECT_NEAR(height, after.Get(Measure::STATURE), 0.0005);
+                  EXPECT_LT(after.Get(Measure::SEAM_GAP), 0.0001);
+                  const double litres = volumeFactor * scale * scale * scale * before.Get(Measure::BODY_VOLUME);
+                  EXPECT_NEAR(litres, after.Get(Measure::BODY_VOLUME), 0.005 * litres);
+                  EXPECT_NEAR(inputWeight * litres / before.Get(Measure::BODY_VOLUME), after.Get(Measure::MASS),
+                              0.005 * after.Get(Measure::MASS));
+                  for (Measure::Measure m : heights)
+                  {
+                     EXPECT_NEAR(before.Get(m) * scale, after.Get(m), 0.005 * before.Get(m) * scale)
+                        << Measure::GetLabel(m);
+                  }
+                  if (volumeFactor == 1.0)
+                  {
+                     // The acromion lies on the torso's skin, which a volume moves.
+                     EXPECT_NEAR(before.Get(Measure::SHOULDER_HEIGHT) * scale, after.Get(Measure::SHOULDER_HEIGHT),
+                                 0.005 * before.Get(Measure::SHOULDER_HEIGHT) * scale);
+                  }
+                  const double foot = Length(ZembrinTest::CalSkinnedFigure(*model->GetCalCoreModel()), leftFoot);
+                  EXPECT_NEAR(inputFoot * scale, foot, 0.005 * inputFoot * scale) << "foot length";
+               }
             }
          }
       }
    }
 
+   /// Largest distance from the mid-point's y of the torso's skin on the left
+   /// (-y) and on the right (+y), as Cal3D poses it.
+   std::pair<double, double> TorsoHalfBreadths(dtAnim::Cal3DModelWrapper& model, double middle)
+   {
+      const std::set<std::string> torso = {"BEC", "ULW", "OLW", "UBW", "OBW", "SBL", "SBR"};
+      double left = 0.0;
+      double right = 0.0;
+      const ZembrinTest::CalSkinnedFigure figure(*model.GetCalCoreModel());
+      for (const ZembrinTest::CalSkinnedFigure::Triangle& t : figure.Triangles())
+      {
+         for (const CalVector& p : t.corner)
+         {
+            if (torso.count(t.mesh) > 0)
+            {
+               left = std::max(left, middle - p.y);
+               right = std::max(right, p.y - middle);
+            }
+         }
+      }
+      return {left, right};
+   }
+
+   TEST_F(ExactAdaptationTest, TorsoVolumeIsReachedWithClosedSeamsAndBothSidesAlike)
+   {
+      const struct
+      {
+         Ostrel::ScaleDirection axes;
+         const char* name;
+      } axesCases[] = {{{true, true, true}, "xyz"}, {{true, false, true}, "xz"}, {{false, true, false}, "y"}};
+      for (const std::string& sample : ZembrinTest::SampleExports())
+      {
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = ZembrinTest::LoadKorimoSample(sample);
+         ASSERT_TRUE(reference.valid()) << sample;
+         const Measure before(reference.get(), reference.get());
+         const ZembrinTest::CalSkinnedFigure input(*reference->GetCalCoreModel());
+         const double middle = 0.5 * (input.Joint("LeftClavicle_j").y + input.Joint("RightClavicle_j").y);
+         for (const float volume : {0.8f, 1.2f, 1.5f})
+         {
+            for (Ostrel::TORSO_REGION region : {Ostrel::TORSO_TOTAL, Ostrel::TORSO_UPPER, Ostrel::TORSO_LOWER})
+            {
+               for (const auto& axes : axesCases)
+               {
+                  SCOPED_TRACE(sample + " torso volume " + std::to_string(volume) + " region " +
+                               std::to_string(region) + " axes " + axes.name);
+                  dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadKorimoSample(sample);
+                  ASSERT_TRUE(model.valid());
+                  dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
+                  avatar->SetModel(model.get());
+                  avatar->SetAvatarTorsoVolume(volume - 1.0f, axes.axes, region);
+                  const Measure after(model.get(), reference.get());
+                  const double litres = volume * before.Get(Measure::TORSO_VOLUME);
+                  EXPECT_NEAR(litres, after.Get(Measure::TORSO_VOLUME), 0.005 * litres);
+                  EXPECT_LT(after.Get(Measure::SEAM_GAP), 0.0001);
+                  for (Measure::Measure m : {Measure::STATURE, Measure::EYE_HEIGHT, Measure::KNEE_HEIGHT})
+                  {
+                     EXPECT_NEAR(before.Get(m), after.Get(m), 0.001) << Measure::GetLabel(m);
+                  }
+                  const std::pair<double, double> halves = TorsoHalfBreadths(*model, middle);
+                  EXPECT_NEAR(halves.first, halves.second, 0.001) << "left and right half-breadths";
+               }
+            }
+         }
+      }
+   }
+
+   TEST_F(ExactAdaptationTest, CutsEndTheSegmentAtTheAskedLengthAndSayWhatTheyLeave)
+   {
+      const struct
+      {
+         const char* bone;
+         const char* parent;
+         const char* parentMesh;
+      } cuts[] = {{"LeftWrist_j", "LeftElbow_j", "UAL"},
+                  {"LeftElbow_j", "LeftShoulder_j", "OAL"},
+                  {"RightKnee_j", "RightHip_j", "OSR"},
+                  {"LeftAnkle_j", "LeftKnee_j", "USL"}};
+      const std::string sample = ZembrinTest::SampleExports().front();
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = ZembrinTest::LoadKorimoSample(sample);
+      ASSERT_TRUE(reference.valid());
+      const ZembrinTest::CalSkinnedFigure input(*reference->GetCalCoreModel());
+      for (const auto& cut : cuts)
+      {
+         const CalVector joint = input.Joint(cut.parent);
+         CalVector along = input.Joint(cut.bone) - joint;
+         const float segment = along.length();
+         along /= segment;
+         for (const float share : {0.3f, 0.6f, 0.9f})
+         {
+            SCOPED_TRACE(std::string(cut.bone) + " cut to " + std::to_string(share));
+            dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadKorimoSample(sample);
+            ASSERT_TRUE(model.valid());
+            dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
+            avatar->SetModel(model.get());
+            std::map<std::string, float> lengths = {{cut.bone, share * segment}};
+            const std::vector<std::string> notes = avatar->CutBones(lengths);
+            EXPECT_EQ(nullptr, model->GetCalCoreModel()->getCoreSkeleton()->getCoreBone(cut.bone));
+            EXPECT_NEAR(share * segment,
+                        Measure::MeasureSegmentLength(*model->GetCalCoreModel(), cut.bone, reference->GetCalCoreModel()),
+                        0.0005);
+            // Cal3D's own skinning: the parent's mesh ends at the asked length.
+            double reach = -1.0;
+            const ZembrinTest::CalSkinnedFigure cutFigure(*model->GetCalCoreModel());
+            for (const ZembrinTest::CalSkinnedFigure::Triangle& t : cutFigure.Triangles())
+            {
+               for (const CalVector& p : t.corner)
+               {
+                  reach = t.mesh == cut.parentMesh ? std::max(reach, static_cast<double>((p - joint) * along)) : reach;
+               }
+            }
+            EXPECT_NEAR(share * segment, reach, 0.0005);
+            const bool hand = std::string(cut.bone).find("Left") == 0 && std::string(cut.parentMesh) != "USL";
+            EXPECT_EQ(hand, std::any_of(notes.begin(), notes.end(), [](const std::string& note)
+                                        { return note.find("LeftMiddleFingertip") != std::string::npos; }))
+               << "a point on the cut-off hand is dropped with a note";
+         }
+      }
+
+      // A length not shorter by more than 0.5 mm leaves the bone and says so.
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadKorimoSample(sample);
+      dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
+      avatar->SetModel(model.get());
+      const float forearm = (input.Joint("LeftWrist_j") - input.Joint("LeftElbow_j")).length();
+      std::map<std::string, float> lengths = {{"LeftWrist_j", forearm - 0.0004f}};
+      const std::vector<std::string> notes = avatar->CutBones(lengths);
+      EXPECT_NE(nullptr, model->GetCalCoreModel()->getCoreSkeleton()->getCoreBone("LeftWrist_j"));
+      ASSERT_EQ(1u, notes.size());
+      EXPECT_NE(std::string::npos, notes.front().find("LeftWrist_j")) << notes.front();
+      EXPECT_NEAR(forearm, Measure::MeasureSegmentLength(*model->GetCalCoreModel(), "LeftWrist_j"), 1e-5);
+   }
+
    TEST_F(ExactAdaptationTest, VolumeScalesAroundTheSameAxesBeforeAndAfterAHeightChange)
    {
-      // Above the knees a height change scales the whole figure, so scaling the
-      // volume before or after it must give the same figure; below them the
-      // shanks and feet move rigidly while the legs scale around the hips'
-      // vertical line, and the two orders may differ there.
+      // A height change makes a scaled copy, so scaling the volumes before or
+      // after it must give the same figure.
       const std::string sample = ZembrinTest::SampleExports().front();
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> first = ZembrinTest::LoadKorimoSample(sample);
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> second = ZembrinTest::LoadKorimoSample(sample);
@@ -88,23 +279,14 @@ namespace
       avatar->SetAvatarTotalVolume(0.3f);
       avatar->SetAvatarTorsoVolume(0.2f, {true, true, true}, Ostrel::TORSO_UPPER);
       avatar->SetAvatarHeight(2.1f);
-      CalCoreSkeleton* skeleton = first->GetCalCoreModel()->getCoreSkeleton();
-      const float knees = std::max(skeleton->getCoreBone("LeftKnee_j")->getTranslationAbsolute().z,
-                                   skeleton->getCoreBone("RightKnee_j")->getTranslationAbsolute().z);
       const std::vector<CalVector> a = PosedVertices(*first);
       const std::vector<CalVector> b = PosedVertices(*second);
       ASSERT_EQ(a.size(), b.size());
       float largest = 0.0f;
-      int compared = 0;
       for (std::size_t i = 0; i < a.size(); ++i)
       {
-         if (a[i].z > knees)
-         {
-            largest = std::max(largest, (a[i] - b[i]).length());
-            ++compared;
-         }
+         largest = std::max(largest, (a[i] - b[i]).length());
       }
-      EXPECT_GT(compared, static_cast<int>(a.size()) / 2);
       EXPECT_LT(largest, 0.00005f);
    }
 

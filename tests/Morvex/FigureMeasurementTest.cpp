@@ -1,10 +1,11 @@
 // Body measures of posed characters: generated figures measure what the
-// generator built, at their own height and at the extremes of the height range,
-// and ZembrinInfo prints them.
+// generator built, at their own height and at the extremes of the height range;
+// the samples measure what Cal3D's own skinning gives; ZembrinInfo prints them.
 
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 
+#include "CalSkinnedFigure.h"
 #include "ConvertedFigure.h"
 
 #include <Figure/DataWriter.h>
@@ -66,8 +67,6 @@ namespace
             double millimetres;
          } lengths[] = {{Measure::STATURE, truth.stature},
                         {Measure::EYE_HEIGHT, truth.eyeHeight},
-                        {Measure::SHOULDER_HEIGHT, truth.shoulderHeight},
-                        {Measure::ELBOW_HEIGHT, truth.elbowHeight},
                         {Measure::CROTCH_HEIGHT, truth.crotchHeight},
                         {Measure::KNEE_HEIGHT, truth.kneeHeight},
                         {Measure::SPAN, truth.span},
@@ -83,13 +82,17 @@ namespace
             Measure::Measure measure;
             double millimetres;
          } girths[] = {{Measure::CHEST_CIRCUMFERENCE, truth.chestCircumference},
-                       {Measure::WAIST_CIRCUMFERENCE, truth.waistCircumference},
                        {Measure::HIP_CIRCUMFERENCE, truth.hipCircumference}};
          for (const auto& girth : girths)
          {
             EXPECT_NEAR(girth.millimetres / 1000.0, measured.Get(girth.measure), 0.01 * girth.millimetres / 1000.0)
                << Measure::GetLabel(girth.measure);
          }
+         // The generator's waist ring lies between the iliac crest and the lowest
+         // ribs, and its lumbar rings are narrower: the natural waist is the
+         // smallest of them, a few per cent below the ring.
+         EXPECT_LE(measured.Get(Measure::WAIST_CIRCUMFERENCE), truth.waistCircumference / 1000.0 + 0.0005);
+         EXPECT_GT(measured.Get(Measure::WAIST_CIRCUMFERENCE), 0.9 * truth.waistCircumference / 1000.0);
          EXPECT_LT(measured.Get(Measure::SEAM_GAP), 1e-6) << "the skeleton poses the figure as stored";
 
          for (const float height : {1.0f, 2.3f})
@@ -102,6 +105,86 @@ namespace
             const Measure after(changed.get(), model.get());
             EXPECT_NEAR(height, after.Get(Measure::STATURE), 0.0005) << height;
             EXPECT_LT(after.Get(Measure::SEAM_GAP), 0.00001) << height;
+         }
+      }
+   }
+
+   /// Mesh names of the converted samples (kept by the retargeting).
+   const std::vector<std::string> SHOULDER_MESHES = {"BEC", "ULW", "OLW", "UBW", "OBW", "SBL", "SBR",
+                                                     "OAL", "UAL", "OAR", "UAR"};
+
+   TEST_F(FigureMeasurementTest, SamplesMeasureWhatCal3DsOwnSkinningGives)
+   {
+      ZEMBRIN_REQUIRE_SAMPLES();
+      for (const std::string& sample : ZembrinTest::SampleExports())
+      {
+         for (const bool retargeted : {false, true})
+         {
+            SCOPED_TRACE(sample + (retargeted ? " KORIMO" : " RAMSIS"));
+            dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
+            ASSERT_TRUE(model.valid());
+            dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
+            avatar->SetModel(model.get());
+            ASSERT_TRUE(!retargeted || avatar->RetargetSkeleton());
+            ASSERT_TRUE(Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(
+               model->GetCalCoreModel()->getCoreSkeleton()));
+            const Measure measured(model.get(), model.get(), 80.0);
+            const ZembrinTest::CalSkinnedFigure cal(*model->GetCalCoreModel());
+            const double floor = cal.Floor();
+            const char* shoulders[2] = {retargeted ? "LeftShoulder_j" : "OAL", retargeted ? "RightShoulder_j" : "OAR"};
+            const char* elbows[2] = {retargeted ? "LeftElbow_j" : "UAL", retargeted ? "RightElbow_j" : "UAR"};
+            double acromion = 0.0;
+            double elbow = 0.0;
+            for (int side = 0; side < 2; ++side)
+            {
+               const CalVector shoulder = cal.Joint(shoulders[side]);
+               acromion += 0.5 * cal.HighestHit(shoulder.x, shoulder.y, SHOULDER_MESHES);
+               elbow += 0.5 * (shoulder.z - (cal.Joint(elbows[side]) - shoulder).length());
+            }
+            EXPECT_NEAR(acromion - floor, measured.Get(Measure::SHOULDER_HEIGHT), 0.001);
+            EXPECT_GT(measured.Get(Measure::SHOULDER_HEIGHT), cal.Joint(shoulders[0]).z - floor + 0.02)
+               << "the skin lies above the joint";
+            EXPECT_NEAR(elbow - floor, measured.Get(Measure::ELBOW_HEIGHT), 0.001);
+            EXPECT_LT(measured.Get(Measure::ELBOW_HEIGHT), measured.Get(Measure::SHOULDER_HEIGHT) - 0.25)
+               << "the upper arm hangs";
+
+            // The skin is closed: the volume is the same seen from anywhere.
+            const double litres = cal.Litres(CalVector(0.0f, 0.0f, 0.0f));
+            EXPECT_NEAR(litres, cal.Litres(CalVector(0.3f, -0.2f, 1.1f)), litres * 1e-4);
+            EXPECT_NEAR(litres, measured.Get(Measure::BODY_VOLUME), litres * 1e-4);
+            EXPECT_GT(measured.Get(Measure::TORSO_VOLUME), 0.3 * litres);
+            EXPECT_LT(measured.Get(Measure::TORSO_VOLUME), 0.7 * litres);
+            EXPECT_NEAR(80.0, measured.Get(Measure::MASS), 1e-9) << "the input's own weight";
+            EXPECT_TRUE(std::isnan(Measure(model.get()).Get(Measure::MASS))) << "no weight known";
+         }
+      }
+   }
+
+   TEST_F(FigureMeasurementTest, TheWaistStaysWhereItIsWhenTheSkinShiftsByAMicrometre)
+   {
+      ZEMBRIN_REQUIRE_SAMPLES();
+      for (const std::string& sample : ZembrinTest::SampleExports())
+      {
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
+         ASSERT_TRUE(model.valid());
+         ASSERT_TRUE(Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(
+            model->GetCalCoreModel()->getCoreSkeleton()));
+         const double waist = Measure(model.get()).Get(Measure::WAIST_CIRCUMFERENCE);
+         EXPECT_GT(waist, 0.5) << sample;
+         CalCoreModel* core = model->GetCalCoreModel();
+         for (const float shift : {1e-6f, -1e-6f, -1e-6f})
+         {
+            for (int id = 0; id < core->getCoreMeshCount(); ++id)
+            {
+               for (CalCoreSubmesh* submesh : core->getCoreMesh(id)->getVectorCoreSubmesh())
+               {
+                  for (CalCoreSubmesh::Vertex& vertex : submesh->getVectorVertex())
+                  {
+                     vertex.position.z += shift;
+                  }
+               }
+            }
+            EXPECT_NEAR(waist, Measure(model.get()).Get(Measure::WAIST_CIRCUMFERENCE), 0.0005) << sample << shift;
          }
       }
    }
@@ -150,7 +233,8 @@ namespace
       const std::string::size_type stature = json.find("\"stature\": ");
       ASSERT_NE(std::string::npos, stature) << json;
       EXPECT_NEAR(1.75, std::stod(json.substr(stature + 11)), 0.0005);
-      EXPECT_NE(std::string::npos, json.find("\"seam_gap\": 0.000000}")) << json;
+      EXPECT_NE(std::string::npos, json.find("\"seam_gap\": 0.000000, \"volume\": ")) << json;
+      EXPECT_NE(std::string::npos, json.find("\"mass\": null}")) << json;
 
       for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
               {"--measure"}, {"--json", character}, {"--size", character}, {"--measure", character, character}})

@@ -2,13 +2,10 @@
 
 #include <Morvex/ConverterManager.h>
 
-#include <Ostrel/SkeletonValidator.h>
-
 #include "ConvertedFigure.h"
 #include "HandBuiltModel.h"
 
 #include <limits>
-#include <set>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +13,7 @@ namespace
 {
    using ZembrinTest::BoneSpec;
 
-   /// A chain of bones with the eight foot bones whose offsets never scale,
-   /// and FBRX, which merely begins like one of them.
+   /// A chain of bones with the eight foot bones, which scale like the rest.
    const std::vector<BoneSpec> BONES = {
       {"Root", -1, CalVector(0.1f, 0.0f, 0.9f)}, {"FBR", 0, CalVector(0.0f, 0.1f, -0.8f)},
       {"FBL", 0, CalVector(0.0f, -0.1f, -0.8f)}, {"FUR", 0, CalVector(0.1f, 0.1f, -0.8f)},
@@ -51,29 +47,21 @@ namespace
       return modifier->SetAvatarHeight(height);
    }
 
-   /// Every offset but the feet's is the old one times one common factor, which
-   /// is returned; the feet's are unchanged.
-   float ExpectOneFactorButTheFeet(const std::vector<CalVector>& before, const std::vector<CalVector>& after,
-                                   const std::vector<std::string>& names, const std::set<std::string>& feet)
+   /// Every offset is the old one times one common factor, which is returned.
+   float ExpectOneFactor(const std::vector<CalVector>& before, const std::vector<CalVector>& after,
+                         const std::vector<std::string>& names)
    {
       float factor = 0.0f;
-      for (std::size_t id = 0; id < names.size(); ++id)
+      for (std::size_t id = 0; id < names.size() && factor == 0.0f; ++id)
       {
-         if (feet.count(names[id]) == 0 && factor == 0.0f && before[id].length() > 0.0f)
-         {
-            factor = after[id].length() / before[id].length();
-         }
+         factor = before[id].length() > 0.0f ? after[id].length() / before[id].length() : 0.0f;
       }
       for (std::size_t id = 0; id < names.size(); ++id)
       {
-         const bool foot = feet.count(names[id]) != 0;
-         ZembrinTest::ExpectNear(before[id] * (foot ? 1.0f : factor), after[id], 1e-5f, names[id]);
+         ZembrinTest::ExpectNear(before[id] * factor, after[id], 1e-5f, names[id]);
       }
       return factor;
    }
-
-   const std::set<std::string> FEET = {"FBR", "FBL", "FUR", "FUL", "LeftToe_j", "RightToe_j", "LeftAnkle_j",
-                                       "RightAnkle_j"};
 
    std::vector<std::string> BoneNames(dtAnim::Cal3DModelWrapper& model)
    {
@@ -102,17 +90,18 @@ namespace
       EXPECT_FLOAT_EQ(0.0f, Height(ZembrinTest::BuildModel(BONES, {}).get()));
    }
 
-   TEST(HeightModifierTest, RequestedHeightIsReachedWithOneFactorOnEveryOffsetButTheFeet)
+   TEST(HeightModifierTest, RequestedHeightIsReachedWithOneFactorOnEveryOffsetAndVertex)
    {
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Figure(0.0f, 1.6f);
       const std::vector<CalVector> before = Offsets(*model);
       EXPECT_TRUE(SetHeight(model.get(), 3.2f));
       EXPECT_NEAR(3.2f, PosedHeight(model.get()), 0.0005f);
-      const float factor = ExpectOneFactorButTheFeet(before, Offsets(*model), BoneNames(*model), FEET);
+      const float factor = ExpectOneFactor(before, Offsets(*model), BoneNames(*model));
+      EXPECT_NEAR(2.0f, factor, 1e-5f);
       // absolute positions follow: Head = factor * (Root + FBRX + Head offsets)
       CalCoreBone* head = model->GetCalCoreModel()->getCoreSkeleton()->getCoreBone("Head");
       EXPECT_NEAR(factor * (0.9f + 0.5f + 0.25f), head->getTranslationAbsolute().z, 1e-5f);
-      // the stretched figure became the stored one, which skinning leaves in place
+      // the stored vertices grew alike
       EXPECT_NEAR(3.2f, Height(model.get()), 0.0005f);
    }
 
@@ -152,7 +141,7 @@ namespace
       }
    }
 
-   TEST(HeightModifierTest, HeightsThatAreNotPositiveNumbersAreRefusedWithoutChange)
+   TEST(HeightModifierTest, HeightsThatAreNotPositiveNumbersOrTooLargeAreRefusedWithoutChange)
    {
       const struct
       {
@@ -161,7 +150,8 @@ namespace
       } cases[] = {{0.0f, "positive"},
                    {-1.75f, "positive"},
                    {std::numeric_limits<float>::quiet_NaN(), "positive"},
-                   {std::numeric_limits<float>::infinity(), "positive"}};
+                   {std::numeric_limits<float>::infinity(), "positive"},
+                   {2.0e6f, "at most"}};
       for (const auto& c : cases)
       {
          const float wanted = c.wanted;
@@ -187,7 +177,7 @@ namespace
       EXPECT_NEAR(1.75f, Height(model.get()), 0.01f);
    }
 
-   TEST(HeightModifierSampleTest, DoublingTheSampleScalesEveryOffsetButTheFeetAndReachesTheHeight)
+   TEST(HeightModifierSampleTest, DoublingTheSampleScalesEveryOffsetAndReachesTheHeight)
    {
       ZEMBRIN_REQUIRE_SAMPLES();
       for (const bool retargeted : {false, true})
@@ -200,23 +190,11 @@ namespace
             dtCore::RefPtr<Morvex::ConverterManager> converter = new Morvex::ConverterManager(model.get());
             ASSERT_TRUE(converter->ConvertAvatar());
          }
-         // The legs' bones come from the validated skeleton's regions.
-         ASSERT_TRUE(Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(
-            model->GetCalCoreModel()->getCoreSkeleton()));
          const std::vector<CalVector> before = Offsets(*model);
          const float wanted = 2.0f * PosedHeight(model.get());
          EXPECT_TRUE(SetHeight(model.get(), wanted));
          EXPECT_NEAR(wanted, PosedHeight(model.get()), 0.0005f);
-         const std::vector<std::string> names = BoneNames(*model);
-         const float factor = ExpectOneFactorButTheFeet(before, Offsets(*model), names, FEET);
-         // The rigid feet make up for more than the doubled rest of the body.
-         EXPECT_GT(factor, 2.0f);
-         int unscaled = 0;
-         for (const std::string& name : names)
-         {
-            unscaled += FEET.count(name) != 0 ? 1 : 0;
-         }
-         EXPECT_GE(unscaled, 4) << "the feet of the skeleton are among the listed bones";
+         EXPECT_NEAR(2.0f, ExpectOneFactor(before, Offsets(*model), BoneNames(*model)), 0.0005f);
       }
    }
 }

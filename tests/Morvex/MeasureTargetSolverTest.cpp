@@ -242,12 +242,14 @@ namespace
          {
             EXPECT_NE(std::string::npos, solver.GetProblem().find(name)) << solver.GetProblem();
          }
-         // Every measure but the seam gap (not a number without a reference).
-         std::vector<double> was = Morvex::FigureMeasurement(pristine.get()).GetAll();
-         std::vector<double> is = Morvex::FigureMeasurement(model.get()).GetAll();
-         was.pop_back();
-         is.pop_back();
-         EXPECT_EQ(was, is) << solver.GetProblem();
+         // Every measure as it was (those the figure lacks stay not a number).
+         const std::vector<double> was = Morvex::FigureMeasurement(pristine.get()).GetAll();
+         const std::vector<double> is = Morvex::FigureMeasurement(model.get()).GetAll();
+         for (std::size_t m = 0; m < was.size(); ++m)
+         {
+            EXPECT_TRUE(was[m] == is[m] || (std::isnan(was[m]) && std::isnan(is[m])))
+               << Morvex::FigureMeasurement::GetKey(Morvex::FigureMeasurement::Measure(m)) << ": " << solver.GetProblem();
+         }
       }
    }
 }

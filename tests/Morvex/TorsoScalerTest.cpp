@@ -9,14 +9,14 @@ namespace
    const Ostrel::ScaleDirection ALL = {true, true, true};
 
    /// The torso of TorsoScope. N (on the arm) has a vertex near T's middle
-   /// vertex (within the seam tolerances) and one just outside them, E a vertex
-   /// exactly on it.
+   /// vertex (within the seam tolerance of 0.00001 on every axis) and one 0.05
+   /// off along x, E a vertex exactly on it.
    class TorsoScalerTest : public ::testing::Test
    {
    protected:
       TorsoScalerTest()
-         : mTorso({{"N", {ZembrinTest::VerticesOnBone(2, {CalVector(-0.05f, 0.000005f, -0.000005f),
-                                                          CalVector(-0.05f, 0.00002f, 0)})}},
+         : mTorso({{"N", {ZembrinTest::VerticesOnBone(2, {CalVector(-0.099995f, 0.000005f, -0.000005f),
+                                                          CalVector(-0.05f, 0, 0)})}},
                    {"E", {ZembrinTest::VerticesOnBone(2, {CalVector(-0.1f, 0, 0)})}}})
          , mModel(&mTorso.Model())
       {
@@ -34,13 +34,13 @@ namespace
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
    };
 
-   TEST_F(TorsoScalerTest, RegionsWeightAlongTheAxisFromTopToBottomOnTheBackSideOnly)
+   TEST_F(TorsoScalerTest, RegionsWeightAlongTheAxisFromTopToBottomOnTheFrontOnly)
    {
       ZembrinTest::ExpectRegionWeights(
          mTorso, [this](Ostrel::TORSO_REGION region) { Scale(0.2f, region, ALL); },
          [this](const std::vector<CalCoreSubmesh::Vertex>& original) {
             EXPECT_TRUE(ZembrinTest::SameBits(original[3].position, T()[3].position))
-               << "x greater than the lower axis point's never moves";
+               << "the back (x greater than the lower axis point's) never moves";
          });
    }
 
@@ -59,9 +59,9 @@ namespace
       EXPECT_EQ(0.0f, T()[2].position.y);
       // The vertex on the torso's stays on it; the one near it moves along.
       EXPECT_TRUE(ZembrinTest::SameBits(T()[2].position, ZembrinTest::Vertices(*mModel, "E")[0].position));
-      EXPECT_NEAR(-0.07f, n[0].position.x, 1e-6f);
+      EXPECT_NEAR(-0.119995f, n[0].position.x, 1e-6f);
       EXPECT_EQ(0.000005f, n[0].position.y);
-      EXPECT_TRUE(ZembrinTest::SameBits(original[1].position, n[1].position)) << "0.00002 off in y is no seam";
+      EXPECT_TRUE(ZembrinTest::SameBits(original[1].position, n[1].position)) << "0.05 off along x is no seam";
    }
 
    TEST_F(TorsoScalerTest, WithoutAnAxisNothingMoves)

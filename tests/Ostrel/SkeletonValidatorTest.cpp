@@ -17,7 +17,9 @@ namespace
       for (std::size_t i = 0; i < names.size(); ++i)
       {
          CalCoreBone* bone = new CalCoreBone(names[i]);
-         bone->setTranslationBoneSpace(CalVector(0.0f, 3.0f * i, 4.0f * i));
+         // Each bone 5 from its parent, at 5 i from the origin.
+         bone->setTranslation(CalVector(0.0f, i > 0 ? 3.0f : 0.0f, i > 0 ? 4.0f : 0.0f));
+         bone->setTranslationBoneSpace(CalVector(0.0f, -3.0f * i, -4.0f * i));
          const int id = skeleton->addCoreBone(bone);
          skeleton->mapCoreBoneName(id, names[i]);
          if (i > 0)
@@ -79,8 +81,12 @@ namespace
       ASSERT_EQ(3u, groups["LeftArm"].size());
       EXPECT_EQ("Cally L Clavicle", groups["LeftArm"][0].name);
       EXPECT_EQ("Cally L Forearm", groups["LeftArm"][2].name);
-      EXPECT_FLOAT_EQ(skeleton->getCoreBone("Cally L Forearm")->getTranslationBoneSpace().length(),
-                      groups["LeftArm"][2].length);
+      // A bone's length is its segment's: from its parent's joint to its joint.
+      skeleton->calculateState();
+      CalCoreBone* forearm = skeleton->getCoreBone("Cally L Forearm");
+      CalCoreBone* upperArm = skeleton->getCoreBone(forearm->getParentId());
+      EXPECT_NEAR((forearm->getTranslationAbsolute() - upperArm->getTranslationAbsolute()).length(),
+                  groups["LeftArm"][2].length, 1e-4);
       EXPECT_EQ(7u, groups["RightHand"].size());
    }
 
@@ -101,6 +107,7 @@ namespace
       EXPECT_EQ(2u, groups.size());
       ASSERT_EQ(2u, groups["Body"].size());
       EXPECT_FLOAT_EQ(5.0f, groups["Body"][1].length);
+      EXPECT_FLOAT_EQ(5.0f, groups["Top"][0].length) << "the segment, not the distance from the origin";
       EXPECT_EQ("", output);
    }
 

@@ -108,8 +108,8 @@ TEST(AdaptProgramTest, BadInputsGiveOneLineNamingTheFileAndWriteNothing)
       {{TargetCharacter(), "--cut", "NoSuchBone_j=0.1"}, "NoSuchBone_j"},
       {{TargetCharacter(), "--point", "Navel=0,0,1"}, "Navel"},
       {{TargetCharacter(), "--convert"}, "RAMSIS"},
-      // The feet keep their size: no factor on the other bones reaches this.
-      {{TargetCharacter(), "--height", "0.05"}, "cannot be reached"},
+      // Beyond the largest coordinate a character may have.
+      {{TargetCharacter(), "--height", "2000000"}, "cannot be reached"},
    };
    for (const Case& c : cases)
    {

@@ -7,7 +7,8 @@
 
 namespace Ostrel
 {
-   /// A core bone's name and the length of its bone-space translation.
+   /// A core bone's name and its length: the length of its segment, from its
+   /// parent's joint to its joint (its translation relative to the parent).
    struct BoneTag
    {
       std::string name;

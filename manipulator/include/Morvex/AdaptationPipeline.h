@@ -29,7 +29,10 @@ namespace Morvex
    {
    public:
       /// What to change. Heights, weights and volumes not greater than 0 are
-      /// left as they are; volumes are percentages of the current volume.
+      /// left as they are; volumes are percentages of the current volume. A
+      /// weight W scales the body volume by W over the figure's own weight
+      /// when that is known and no total volume is asked; it is saved with the
+      /// figure either way.
       struct Options
       {
          bool convert = false;
@@ -72,6 +75,9 @@ namespace Morvex
          std::string targetRefusal;
          /// Measuring passes the targets took.
          int targetPasses = 0;
+         /// What a step left as it was, or dropped, and why (bones asked no
+         /// shorter than they are, special points on cut-off parts).
+         std::vector<std::string> notes;
 
          bool Complete() const;
          /// The refused height and the names the figure lacks, as a message;
@@ -96,7 +102,9 @@ namespace Morvex
 
    private:
       void Convert(IntelligentAvatar& avatar, Outcome& outcome) const;
-      bool ReachTargets(IntelligentAvatar& avatar, const Options& options, Outcome& outcome) const;
+      /// inputVolume: the body volume before any step (0 when no mass is asked).
+      bool ReachTargets(IntelligentAvatar& avatar, const Options& options, double inputVolume,
+                        Outcome& outcome) const;
       void Note(const char* step) const;
 
       std::ostream* mProgress;

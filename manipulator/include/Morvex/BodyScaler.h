@@ -39,6 +39,10 @@ namespace Morvex
 
       /// Scales both arms, the torso and both legs, keeping the seams closed.
       void SetTotalWeight(float factor);
+      /// Makes the body volume (1 + change) times what it is, within 0.001 %: the
+      /// whole body scaled as SetTotalWeight does, its factor corrected on the
+      /// measured volume.
+      void SetTotalVolume(float change);
       /// Scales the torso alone, keeping the seams closed.
       void SetTorsoWeight(float factor, Ostrel::TORSO_REGION region, Ostrel::ScaleDirection direction);
 
@@ -54,6 +58,8 @@ namespace Morvex
       virtual ~BodyScaler();
 
    private:
+      /// Arms, torso and legs, without the seams.
+      void ScaleWholeBody(float factor);
       /// Gathers the pairs, runs scale, restores the pairs.
       template <class Scaling>
       void ScaleKeepingSeams(Scaling scale);

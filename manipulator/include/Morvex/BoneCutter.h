@@ -18,10 +18,12 @@ class CalCoreSkeleton;
 
 namespace Morvex
 {
-   /// Shortens bones by cutting the skeleton there: each listed bone goes with
-   /// everything below it, its parent's mesh is shrunk to end where the
-   /// shortened bone would end, meshes hanging on removed bones are dropped, and
-   /// the core skeleton and the model instance are rebuilt without those bones.
+   /// Shortens bones by cutting the skeleton there. A bone's length is its
+   /// segment's, from its parent's joint to its joint. Each listed bone asked
+   /// shorter than that by more than 0.5 mm goes with everything below it, its
+   /// parent's mesh is shrunk to end at the asked length along the segment (the
+   /// limb's new end), meshes hanging on removed bones are dropped, and the
+   /// core skeleton and the model instance are rebuilt without those bones.
    class BoneCutter : public osg::Referenced
    {
    public:
@@ -29,8 +31,11 @@ namespace Morvex
       BoneCutter(const BoneCutter& other);
 
       /// Cuts the bones named in the map (bone name to wanted length, metres);
-      /// unknown names are ignored. Bones are never lengthened.
+      /// unknown names are ignored. Bones are never lengthened: a length not
+      /// shorter leaves the bone whole, with a note.
       void CutBones(std::map<std::string, float>& lengths);
+      /// What the last CutBones left as it was, and why.
+      const std::vector<std::string>& GetNotes() const { return mNotes; }
 
    protected:
       virtual ~BoneCutter();
@@ -66,6 +71,7 @@ namespace Morvex
       /// Ids of the bones removed by the current deletion. Renumbering counts the
       /// removed ids below each id, so it is exact even when they are not one run.
       std::set<int> mDeletedIds;
+      std::vector<std::string> mNotes;
    };
 }
 

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class CalCoreModel;
 class CalCoreSkeleton;
 
 namespace Morvex
@@ -26,11 +27,14 @@ namespace Morvex
       /// Vertical extent of the vertices as the skeleton poses them, including
       /// the plane z = 0: the height the character is shown and saved with.
       float GetPosedHeight() const;
-      /// Scales every bone offset (except the feet's) by one factor, corrected
-      /// until the posed figure is height tall within 0.5 mm. Nothing changes
-      /// when the posed height is already within 0.5 mm, or is below 0.01. A
-      /// height that is not a positive number is refused: false, the reason in
-      /// GetLastErrorMessage() and the log, and the skeleton is left as it was.
+      /// Makes the figure a scaled copy of itself, height tall within 0.5 mm as
+      /// posed: every bone offset, the bind pose and every mesh vertex grow by
+      /// one factor (about the origin, so a figure standing on z = 0 keeps its
+      /// feet there), which keeps every length ratio and closed seam. Nothing
+      /// changes when the posed height is already within 0.5 mm, or is below
+      /// 0.01. A height that is not a positive number is refused: false, the
+      /// reason in GetLastErrorMessage() and the log, and the figure is left
+      /// as it was.
       bool SetAvatarHeight(float height);
 
       /// Why the last SetAvatarHeight refused; empty otherwise.
@@ -43,8 +47,8 @@ namespace Morvex
       CalCoreSkeleton* GetSkeleton() const;
       /// Records and logs why a height was refused; always false.
       bool Refuse(const std::string& message);
-      /// Sets every offset but the feet's to its original times factor.
-      static void ScaleOffsets(CalCoreSkeleton& skeleton, float factor);
+      /// Multiplies every bone offset, bind-pose offset and vertex position by factor.
+      static void ScaleFigure(CalCoreModel& model, float factor);
 
       dtCore::RefPtr<dtAnim::Cal3DModelWrapper> mModel;
       std::string mLastError;

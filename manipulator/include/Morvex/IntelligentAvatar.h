@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Morvex
 {
@@ -46,12 +47,15 @@ namespace Morvex
       float GetAvatarWeight();
       /// The weight to save with the character (kilograms).
       void SetAvatarWeight(float weight);
-      /// Thickens (positive) or thins the whole body by a relative factor.
+      /// Changes the body volume by a relative amount (0.1 is 10 % more),
+      /// thickening or thinning every part, corrected on the measured volume.
       void SetAvatarTotalVolume(float volume);
-      /// The same for the torso, its region and axes.
+      /// The same for the torso volume, with its region and axes.
       void SetAvatarTorsoVolume(float volume, Ostrel::ScaleDirection direction, Ostrel::TORSO_REGION region);
-      /// Cuts the named bones to the given lengths (metres), see BoneCutter.
-      void CutBones(std::map<std::string, float>& lengths);
+      /// Cuts the named bones to the given lengths (metres), see BoneCutter,
+      /// and drops the special points that lay on removed parts. Returns a
+      /// note for each bone left whole and each point dropped.
+      std::vector<std::string> CutBones(std::map<std::string, float>& lengths);
       /// Converts a RAMSIS character to the KORIMO skeleton; false without a
       /// model or when the conversion failed.
       bool RetargetSkeleton();

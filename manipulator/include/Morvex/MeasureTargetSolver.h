@@ -33,13 +33,13 @@ namespace Morvex
    class MeasureTargetSolver
    {
    public:
-      /// The measures it reaches, by key (those of FigureMeasurement::GetKey
-      /// and "mass").
+      /// The measures it reaches, by key (those of FigureMeasurement::GetKey).
       static const std::vector<std::string>& GetTargetKeys();
       static bool IsTargetKey(const std::string& key);
 
-      /// weight: the figure's weight in kilograms; not positive when unknown,
-      /// and then no mass can be asked.
+      /// weight: the figure's weight in kilograms as it is now; not positive
+      /// when unknown, and then no mass can be asked. Mass is that weight
+      /// times the body volume over the figure's (FigureMeasurement's).
       MeasureTargetSolver(dtAnim::Cal3DModelWrapper* model, double weight);
       ~MeasureTargetSolver();
 

@@ -21,7 +21,8 @@ namespace Morvex
       MeshExtremityShrinker(const MeshExtremityShrinker& other);
       MeshExtremityShrinker& operator=(const MeshExtremityShrinker& other);
 
-      /// Shrinks the mesh of bone (the segment's start) to end at end.
+      /// Shrinks the mesh of bone (the segment's start, at its bind-pose joint)
+      /// to end at end, a point in the bind pose the vertices are stored in.
       void ShrinkExtremityMesh(CalCoreBone* bone, const CalVector& end);
 
    protected:

@@ -6,7 +6,9 @@
 #include <osg/Referenced>
 #include <osg/Vec3f>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace Morvex
 {
@@ -21,6 +23,9 @@ namespace Morvex
 
       /// Moves the point of that name; an unknown name changes nothing.
       void SetPosition(const std::string& name, const osg::Vec3f& position);
+
+      /// Drops the points for which gone is true and returns their names.
+      std::vector<std::string> DropPoints(const std::function<bool(const SpecialPoint&)>& gone);
 
    protected:
       virtual ~SpecialPointManager();

@@ -24,9 +24,12 @@ namespace Ostrel
 namespace Morvex
 {
    /// Makes the torso thicker or thinner, evenly or more towards its top or its
-   /// bottom, along the chosen axes; only vertices on the back side of the torso
-   /// axis (x not greater than its lower point's) move, and neighbouring meshes
-   /// follow the torso along their seams. Also answers the avatar's weight.
+   /// bottom, along the chosen axes, around an axis up the middle of the body
+   /// (from the torso's root joint to the mid-point of the clavicle joints), so
+   /// both sides grow alike; only vertices on the front of the torso (x not
+   /// greater than the axis's lower point's; the figure faces -x) move, and
+   /// neighbouring meshes follow the torso along their seams. Also answers the
+   /// avatar's weight.
    class TorsoScaler : public osg::Referenced
    {
    public:
@@ -40,7 +43,12 @@ namespace Morvex
       /// Stores the weight until the next GetWeight; the model is not used.
       void SetWeight(dtAnim::Cal3DModelWrapper* model, float weight);
 
+      /// Moves the torso's vertices from its axis by factor times their distance.
       void SetTorsoWeight(float factor, Ostrel::TORSO_REGION region, Ostrel::ScaleDirection direction);
+      /// Makes the torso volume (1 + change) times what it is, within 0.001 %,
+      /// correcting the factor of SetTorsoWeight on the measured volume. A
+      /// region or directions that cannot change the volume leave it as it is.
+      void SetTorsoVolume(float change, Ostrel::TORSO_REGION region, Ostrel::ScaleDirection direction);
 
    protected:
       virtual ~TorsoScaler();
@@ -49,6 +57,7 @@ namespace Morvex
       TorsoScaler& operator=(const TorsoScaler&) = delete;
 
       void Init(dtAnim::Cal3DModelWrapper* model);
+      bool GetTorsoNames(std::list<std::string>& names) const;
       void UpdateVertexPositions(std::list<std::string>& boneNames, float factor, Ostrel::TORSO_REGION region,
                                  Ostrel::ScaleDirection direction);
       /// Gathers the pairs of each torso bone's mesh against every mesh.
