@@ -8,6 +8,7 @@
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/MeasureTargetSolver.h>
 
+#include "CalSkinnedFigure.h"
 #include "ConvertedFigure.h"
 
 #include <Ostrel/Population.h>
@@ -74,20 +75,10 @@ namespace
                const auto first = seams.emplace(key, posed);
                skinned.seamGap = std::max(skinned.seamGap, double((first.first->second - posed).length()));
             }
-            for (const CalCoreSubmesh::Face& face : submesh->getCoreSubmesh()->getVectorFace())
-            {
-               const float* a = &p[3 * face.vertexId[0]];
-               const float* b = &p[3 * face.vertexId[1]];
-               const float* c = &p[3 * face.vertexId[2]];
-               skinned.volume += (double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
-                                  double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
-                                  double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0])) /
-                                 6.0;
-            }
          }
       }
       skinned.stature = top - bottom;
-      skinned.volume = std::fabs(skinned.volume);
+      skinned.volume = ZembrinTest::CalSkinnedFigure(*model.GetCalCoreModel()).Litres(CalVector(0.0f, 0.0f, 0.0f));
       return skinned;
    }
 
