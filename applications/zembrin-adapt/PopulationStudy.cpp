@@ -4,6 +4,8 @@
 #include "PopulationRun.h"
 #include "PopulationTargets.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,13 +18,26 @@ namespace
    const int USAGE_ERROR = 2;
    const char* const TARGETS = "targets.csv";
 
+   /// Written beside and renamed into place: the shards of one run each write
+   /// the same table and read it, and none may read another's half table.
    bool WriteTable(const std::string& path, const std::vector<PopulationTargets::Figure>& figures,
                    const CommandLine& line)
    {
-      std::ofstream out(path);
+      const std::string partial = path + "." + std::to_string(getpid());
+      std::ofstream out(partial);
       PopulationTargets::WriteTable(figures, line, out);
       out.close();
-      return bool(out);
+      std::error_code error;
+      if (out)
+      {
+         fs::rename(partial, path, error);
+      }
+      if (!out || error)
+      {
+         fs::remove(partial, error);
+         return false;
+      }
+      return true;
    }
 }
 
