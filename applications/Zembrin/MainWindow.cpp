@@ -344,6 +344,7 @@ void MainWindow::ConnectViewer()
    connect(mViewer, &ViewerApplication::Saved, this, &MainWindow::OnSaved);
    connect(mViewer, &ViewerApplication::InputMeasured, mMeasurementsWidget, &MeasurementsWidget::OnInputMeasured);
    connect(mViewer, &ViewerApplication::ResultMeasured, mMeasurementsWidget, &MeasurementsWidget::OnResultMeasured);
+   connect(mViewer, &ViewerApplication::TargetsRefused, mMeasurementsWidget, &MeasurementsWidget::OnTargetsRefused);
 }
 
 void MainWindow::on_actionOpen_triggered()
@@ -404,6 +405,7 @@ void MainWindow::OnFileLoaded(const QString& fileName)
 void MainWindow::OnApplyRequested(ApplyOptions& options)
 {
    QApplication::setOverrideCursor(Qt::WaitCursor);
+   options.targets = mMeasurementsWidget->GetTargets();
    mViewer->OnApplyModifications(options);
    QApplication::restoreOverrideCursor();
 }

@@ -58,6 +58,8 @@ signals:
    /// for (not positive when none was).
    void InputMeasured(const std::vector<double>& measures);
    void ResultMeasured(const std::vector<double>& measures, double requestedStature);
+   /// The measure targets of an Apply could not be reached, and why.
+   void TargetsRefused(const QString& reason);
 
 public slots:
    void OnLoadCharFile(const QString& filename, bool convert);

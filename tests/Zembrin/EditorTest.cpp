@@ -929,3 +929,43 @@ TEST_F(EditorScenarioTest, ApplyReachesTheStatureAskedForAndCheckedBonesKeepThei
       EXPECT_TRUE(offset.x == bone.second.x && offset.y == bone.second.y && offset.z == bone.second.z) << bone.first;
    }
 }
+
+TEST_F(EditorScenarioTest, ApplyReachesTheTargetsTypedInAndMarksThoseThatCannotBeReached)
+{
+   std::string adult;
+   for (const std::string& exportPath : SampleExports())
+   {
+      adult = exportPath.find("Adult175") != std::string::npos ? exportPath : adult;
+   }
+   if (adult.empty())
+   {
+      GTEST_SKIP() << "No Adult175 export in zembrin_data/ramsis_exp";
+   }
+   Open(adult, true);
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   QTableWidget* measures = mWindow->findChild<QTableWidget*>("measurementsTable");
+   ASSERT_NE(measures, nullptr);
+   auto target = [&](Morvex::FigureMeasurement::Measure m) { return measures->item(m, MeasurementsWidget::TARGET_COLUMN); };
+   auto result = [&](Morvex::FigureMeasurement::Measure m) { return measures->item(m, MeasurementsWidget::RESULT_COLUMN); };
+
+   target(Morvex::FigureMeasurement::STATURE)->setText("1.800");
+   target(Morvex::FigureMeasurement::SPAN)->setText("1.850");
+   target(Morvex::FigureMeasurement::MASS)->setText("82");
+   Action("Apply")->trigger();
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   EXPECT_EQ(result(Morvex::FigureMeasurement::STATURE)->text(), "1.800");
+   EXPECT_EQ(result(Morvex::FigureMeasurement::SPAN)->text(), "1.850");
+   EXPECT_NEAR(result(Morvex::FigureMeasurement::MASS)->text().toDouble(), 82.0, 0.41);
+   for (auto m : {Morvex::FigureMeasurement::STATURE, Morvex::FigureMeasurement::SPAN, Morvex::FigureMeasurement::MASS})
+   {
+      EXPECT_TRUE(result(m)->toolTip().isEmpty()) << result(m)->toolTip().toStdString();
+   }
+
+   // A crotch above the stature: refused by name, the row marked with the reason.
+   target(Morvex::FigureMeasurement::CROTCH_HEIGHT)->setText("1.900");
+   Action("Apply")->trigger();
+   ASSERT_EQ(mResponder.Warnings().size(), 1);
+   EXPECT_TRUE(mResponder.Warnings()[0].contains("crotch_height 1.9 m")) << mResponder.Warnings()[0].toStdString();
+   EXPECT_TRUE(target(Morvex::FigureMeasurement::CROTCH_HEIGHT)->toolTip().contains("conflict"))
+      << target(Morvex::FigureMeasurement::CROTCH_HEIGHT)->toolTip().toStdString();
+}

@@ -151,7 +151,12 @@ try {
   const exited = new Promise((done) => browser.once('exit', done));
   browser.kill();
   await exited;
-  rmSync(profile, { recursive: true, force: true });
+  // Its helper processes may still write there a moment after it ended.
+  try {
+    rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
+  } catch (error) {
+    console.log(`note: the profile ${profile} could not be removed: ${error.message}`);
+  }
 }
 for (const error of errors) console.error('console error: ' + error);
 for (const failure of failures) console.error('FAILED: ' + failure);
