@@ -177,11 +177,11 @@ double AccuracyReport::LargestSeamGap() const
 void AccuracyReport::PrintText(std::ostream& out) const
 {
    out << "Saved figure " << mCharacter << "\n";
-   out << std::left << std::setw(28) << "" << std::setw(26) << "requested"
+   out << std::left << std::setw(34) << "" << std::setw(26) << "requested"
        << "achieved\n";
    for (const Line& line : mLines)
    {
-      out << std::setw(28) << (line.name + " (" + line.unit + ")") << std::setw(26) << Values(line.requested, "-")
+      out << std::setw(34) << (line.name + " (" + line.unit + ")") << std::setw(26) << Values(line.requested, "-")
           << Values(line.achieved, "-") << "\n";
    }
    out << "Body measures\n";
