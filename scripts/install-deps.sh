@@ -17,6 +17,8 @@ packages=(
   slurm-wlm slurmctld slurmd slurm-client munge
   # libFuzzer targets of the readers (scripts/test-fuzz.sh)
   clang-14 libclang-rt-14-dev
+  # the test of zembrin-adapt's report.html opens it in headless Chromium
+  chromium
 )
 # Node runs the glTF export checks (the validator and three.js, installed by the
 # tests with npm ci). A machine that has Node from elsewhere keeps it: Debian's

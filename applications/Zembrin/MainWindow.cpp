@@ -436,6 +436,7 @@ void MainWindow::ConnectViewer()
    connect(mViewer, &ViewerApplication::Notice, this, [this](const QString& text) { statusBar()->showMessage(text); });
    connect(mViewer, &ViewerApplication::InputMeasured, mMeasurementsWidget, &MeasurementsWidget::OnInputMeasured);
    connect(mViewer, &ViewerApplication::ResultMeasured, mMeasurementsWidget, &MeasurementsWidget::OnResultMeasured);
+   connect(mViewer, &ViewerApplication::TargetsRefused, mMeasurementsWidget, &MeasurementsWidget::OnTargetsRefused);
 }
 
 void MainWindow::on_actionOpen_triggered()
@@ -514,6 +515,7 @@ void MainWindow::OnFileLoaded(const QString& fileName)
 void MainWindow::OnApplyRequested(ApplyOptions& options)
 {
    QApplication::setOverrideCursor(Qt::WaitCursor);
+   options.targets = mMeasurementsWidget->GetTargets();
    mViewer->OnApplyModifications(options);
    QApplication::restoreOverrideCursor();
 }

@@ -1,6 +1,7 @@
 #include "MeasurementsWidget.h"
 
 #include <Morvex/FigureMeasurement.h>
+#include <Morvex/MeasureTargetSolver.h>
 
 #include <QBrush>
 #include <QHeaderView>
@@ -18,18 +19,43 @@ namespace
    {
       return std::isnan(metres) ? QString("-") : QString::number(metres, 'f', 3);
    }
+
+   std::string KeyOf(int row)
+   {
+      return Morvex::FigureMeasurement::GetKey(static_cast<Morvex::FigureMeasurement::Measure>(row));
+   }
+
+   bool IsShare(const std::string& key)
+   {
+      return key == "mass" || key.find("circumference") != std::string::npos;
+   }
+
+   /// How far a target may be missed: 1 mm of a length, 0.5 % of a girth or mass.
+   double TargetTolerance(const std::string& key, double target)
+   {
+      return IsShare(key) ? 0.005 * target : 0.001;
+   }
+
+   QString MissText(const std::string& key, double target, double reached)
+   {
+      const double miss = std::fabs(reached - target);
+      return IsShare(key) ? QString("Misses the target by %1 %").arg(100.0 * miss / target, 0, 'f', 2)
+                          : QString("Misses the target by %1 mm").arg(1000.0 * miss, 0, 'f', 1);
+   }
 }
 
 MeasurementsWidget::MeasurementsWidget(const QString& title, QWidget* parent)
    : QDockWidget(title, parent)
-   , mTable(new QTableWidget(Morvex::FigureMeasurement::MEASURE_COUNT, 4))
+   , mRefused(false)
+   , mTable(new QTableWidget(Morvex::FigureMeasurement::MEASURE_COUNT, 5))
 {
    setObjectName("measurementsPanel");
    mTable->setObjectName("measurementsTable");
    // Units under the column names keep the table narrow enough for a side panel.
-   mTable->setHorizontalHeaderLabels({"Measure", "Input\n(m)", "Result\n(m)", "Requested\n(m)"});
+   mTable->setHorizontalHeaderLabels({"Measure", "Input\n(m)", "Result\n(m)", "Requested\n(m)", "Target"});
    mTable->verticalHeader()->hide();
-   mTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+   mTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
    for (int row = 0; row < Morvex::FigureMeasurement::MEASURE_COUNT; ++row)
    {
       const auto measure = static_cast<Morvex::FigureMeasurement::Measure>(row);
@@ -37,10 +63,14 @@ MeasurementsWidget::MeasurementsWidget(const QString& title, QWidget* parent)
       QString label = Morvex::FigureMeasurement::GetLabel(measure);
       const QString unit = Morvex::FigureMeasurement::GetUnit(measure);
       mTable->setItem(row, MEASURE_COLUMN, new QTableWidgetItem(unit == "m" ? label : label + " (" + unit + ")"));
-      for (int column = INPUT_COLUMN; column <= REQUESTED_COLUMN; ++column)
+      mTable->item(row, MEASURE_COLUMN)->setFlags(Qt::ItemIsEnabled);
+      for (int column = INPUT_COLUMN; column <= TARGET_COLUMN; ++column)
       {
          QTableWidgetItem* item = new QTableWidgetItem;
          item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+         // Only the target of a measure the solver reaches can be typed.
+         const bool editable = column == TARGET_COLUMN && Morvex::MeasureTargetSolver::IsTargetKey(KeyOf(row));
+         item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::ItemIsEnabled);
          mTable->setItem(row, column, item);
       }
    }
@@ -63,6 +93,65 @@ void MeasurementsWidget::OnResultMeasured(const std::vector<double>& measures, d
    mResult = measures;
    ShowColumn(RESULT_COLUMN, mResult);
    ShowRequest(Morvex::FigureMeasurement::STATURE, requestedStature);
+   ShowTargetMisses();
+}
+
+std::map<std::string, double> MeasurementsWidget::GetTargets() const
+{
+   std::map<std::string, double> targets;
+   for (int row = 0; row < mTable->rowCount(); ++row)
+   {
+      bool number = false;
+      const double value = mTable->item(row, TARGET_COLUMN)->text().trimmed().toDouble(&number);
+      if (number && value > 0.0 && Morvex::MeasureTargetSolver::IsTargetKey(KeyOf(row)))
+      {
+         targets[KeyOf(row)] = value;
+      }
+   }
+   return targets;
+}
+
+void MeasurementsWidget::ShowTargetMisses()
+{
+   const std::map<std::string, double> targets = GetTargets();
+   for (int row = 0; row < mTable->rowCount(); ++row)
+   {
+      // The marks of a refusal belong to the Apply that measures this result.
+      QTableWidgetItem* target = mTable->item(row, TARGET_COLUMN);
+      if (!mRefused)
+      {
+         target->setForeground(QBrush());
+         target->setToolTip(QString());
+      }
+      const auto asked = targets.find(KeyOf(row));
+      const double reached = row < int(mResult.size()) ? mResult[row] : std::nan("");
+      if (asked != targets.end() && !(std::fabs(reached - asked->second) <= TargetTolerance(asked->first, asked->second)))
+      {
+         QTableWidgetItem* result = mTable->item(row, RESULT_COLUMN);
+         result->setForeground(QBrush(MISSED));
+         result->setToolTip(MissText(asked->first, asked->second, reached));
+      }
+   }
+   mRefused = false;
+}
+
+void MeasurementsWidget::OnTargetsRefused(const QString& reason)
+{
+   mRefused = true;
+   for (const auto& target : GetTargets())
+   {
+      if (reason.contains(QString::fromStdString(target.first)))
+      {
+         for (int row = 0; row < mTable->rowCount(); ++row)
+         {
+            if (KeyOf(row) == target.first)
+            {
+               mTable->item(row, TARGET_COLUMN)->setForeground(QBrush(MISSED));
+               mTable->item(row, TARGET_COLUMN)->setToolTip(reason);
+            }
+         }
+      }
+   }
 }
 
 void MeasurementsWidget::ShowColumn(Column column, const std::vector<double>& measures)

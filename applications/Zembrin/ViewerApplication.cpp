@@ -232,6 +232,10 @@ void ViewerApplication::ReportAdaptation(const Morvex::AdaptationPipeline::Outco
    case Morvex::AdaptationPipeline::NOT_REQUESTED:
       break;
    }
+   if (!outcome.targetRefusal.empty())
+   {
+      emit TargetsRefused(QString::fromStdString(outcome.targetRefusal));
+   }
    const std::string unknown = outcome.DescribeProblems();
    if (!unknown.empty())
    {

@@ -65,6 +65,8 @@ signals:
    void ResultAvailable(bool available);
    /// Something the user should know that is no failure (for the status bar).
    void Notice(const QString& text);
+   /// The measure targets of an Apply could not be reached, and why.
+   void TargetsRefused(const QString& reason);
 
 public slots:
    void OnLoadCharFile(const QString& filename, bool convert);

@@ -114,12 +114,32 @@ bool AccuracyReport::Measure(const std::string& character, std::string& problem)
    return true;
 }
 
+double AccuracyReport::Measured(const std::string& key) const
+{
+   for (std::size_t m = 0; m < mMeasures.size(); ++m)
+   {
+      if (key == Morvex::FigureMeasurement::GetKey(Morvex::FigureMeasurement::Measure(m)) &&
+          !std::isnan(mMeasures[m]))
+      {
+         return mMeasures[m];
+      }
+   }
+   // Without the input's weight the mass is the weight it was saved with.
+   return key == "mass" ? mWeight : NOT_MEASURED;
+}
+
 void AccuracyReport::CollectLines(dtAnim::Cal3DModelWrapper& saved, const std::string& extraData)
 {
    const double requestedHeight = mRequested.height > 0.0f ? mRequested.height : NOT_MEASURED;
    mLines.push_back({"stature", "m", {requestedHeight}, {Stature()}});
    const double requestedWeight = mRequested.weight > 0.0f ? mRequested.weight : NOT_MEASURED;
    mLines.push_back({"weight", "kg", {requestedWeight}, {mWeight}});
+   // Measure targets beside what the saved figure measures.
+   for (const auto& target : mRequested.targets)
+   {
+      mLines.push_back(
+         {"target " + target.first, target.first == "mass" ? "kg" : "m", {target.second}, {Measured(target.first)}});
+   }
    // A bone's length is its segment's; a cut one's reaches the limb's new end.
    CalCoreModel* reference = mReference.valid() ? mReference->GetCalCoreModel() : nullptr;
    for (const auto& length : mRequested.boneLengths)
@@ -157,11 +177,11 @@ double AccuracyReport::LargestSeamGap() const
 void AccuracyReport::PrintText(std::ostream& out) const
 {
    out << "Saved figure " << mCharacter << "\n";
-   out << std::left << std::setw(28) << "" << std::setw(26) << "requested"
+   out << std::left << std::setw(34) << "" << std::setw(26) << "requested"
        << "achieved\n";
    for (const Line& line : mLines)
    {
-      out << std::setw(28) << (line.name + " (" + line.unit + ")") << std::setw(26) << Values(line.requested, "-")
+      out << std::setw(34) << (line.name + " (" + line.unit + ")") << std::setw(26) << Values(line.requested, "-")
           << Values(line.achieved, "-") << "\n";
    }
    out << "Body measures\n";

@@ -32,6 +32,10 @@ public:
 
    double Stature() const;
    double Weight() const { return mWeight; }
+   /// A body measure of the saved figure by key ("stature", "mass", ...); not
+   /// a number when it has none. A mass that cannot be estimated (the input's
+   /// weight unknown) is the weight the figure was saved with.
+   double Measured(const std::string& key) const;
    double LargestSeamGap() const;
 
    void PrintText(std::ostream& out) const;

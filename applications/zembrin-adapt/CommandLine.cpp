@@ -2,6 +2,9 @@
 
 #include <Kelvo/StringUtils.h>
 
+#include <Morvex/MeasureTargetSolver.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -13,6 +16,8 @@ namespace
       "  zembrin-adapt INPUT [OPTIONS] -o OUTPUT.xml\n"
       "  zembrin-adapt --table PEOPLE.csv --out-dir DIR [-j N] [--resume] [--shard I/N]\n"
       "  zembrin-adapt --merge DIR\n"
+      "  zembrin-adapt INPUT --population NAME (--percentiles P,... | --boundary N --key K,K\n"
+      "      [--coverage C] | --sample N [--seed S]) [--out-dir DIR | -o TABLE.csv]\n"
       "\n"
       "Adapts a figure (a Cal3D character XML or a RAMSIS export .exp) and saves it as\n"
       "the editor does: the character XML, its skeleton, meshes, materials and the\n"
@@ -32,6 +37,13 @@ namespace
       "  --weight KG            body weight saved with the figure; without --total-volume\n"
       "                         the body volume also becomes the input's times KG over\n"
       "                         the input's weight, when that is known\n"
+      "  --target KEY=V,...     body measures to reach, any of stature, crotch_height,\n"
+      "                         span, shoulder_breadth, chest_circumference,\n"
+      "                         waist_circumference, hip_circumference (metres) and\n"
+      "                         mass (kg); repeatable. Measures not given keep the\n"
+      "                         input's proportions, or with --population take their\n"
+      "                         mean given the ones that are. Mass scales the input's\n"
+      "                         weight (its mass data, or --weight) by the body volume\n"
       "  -o, --output FILE      the character XML to write; the other files go beside it\n"
       "  --gltf FILE            also write the result as binary glTF 2.0 (for Blender,\n"
       "                         three.js, game engines)\n"
@@ -42,7 +54,9 @@ namespace
       "                         torso-axes, cut, point, weight, convert) plus id (the\n"
       "                         output folder's name) and input (relative to the table's\n"
       "                         folder); several cuts or points in one cell are separated\n"
-      "                         by ';', convert is yes or no, an empty cell is not applied\n"
+      "                         by ';', convert is yes or no, an empty cell is not applied;\n"
+      "                         columns named by measure keys (stature, mass, ...) are\n"
+      "                         the row's --target\n"
       "  --out-dir DIR          DIR/ID/avatar.xml per row, DIR/summary.csv, DIR/logs/ID.txt\n"
       "  -j, --jobs N           rows adapted at once, each in its own process\n"
       "                         (default: the number of processors)\n"
@@ -52,6 +66,22 @@ namespace
       "                         Slurm array task takes SLURM_ARRAY_TASK_ID and\n"
       "                         SLURM_ARRAY_TASK_COUNT\n"
       "  --merge DIR            joins the shard summaries of DIR into DIR/summary.csv\n"
+      "\n"
+      "Populations (statistics in zembrin_data/population: ansur2-female, ansur2-male):\n"
+      "  --population NAME      whose statistics fill in the measures not given\n"
+      "  --percentiles P,...    one figure per percentile of stature, the other measures\n"
+      "                         their mean given that stature\n"
+      "  --boundary N           N boundary cases on the ellipse (ellipsoid) holding the\n"
+      "                         coverage of the key measures, and one at its centre\n"
+      "  --coverage C           the share of the population inside it (default 0.90)\n"
+      "  --key K,K,...          the key measures of the boundary cases\n"
+      "  --sample N             N persons drawn from the population\n"
+      "  --seed S               the sample's seed: the same seed gives the same persons\n"
+      "                         (default 1)\n"
+      "  The figures are made from INPUT (with --convert when given). Their targets go\n"
+      "  to a table with the columns id, input, convert and the measure keys: to -o FILE,\n"
+      "  or else standard output; with --out-dir DIR to DIR/targets.csv, which is then\n"
+      "  run as --table (-j, --resume and shards too) and described in DIR/report.html\n"
       "\n"
       "  -h, --help             this text\n"
       "  --version              the program's version\n"
@@ -64,7 +94,13 @@ namespace
       "  zembrin-adapt avatar.xml --torso-volume 1.2 --torso-region upper --torso-axes xz \\\n"
       "      --cut LeftWrist_j=0.05 --point Mouth=0.1,-0.05,0.6 -o thin/avatar.xml\n"
       "  zembrin-adapt --table people.csv --out-dir adapted -j 4\n"
-      "  zembrin-adapt --table people.csv --out-dir adapted --resume\n";
+      "  zembrin-adapt --table people.csv --out-dir adapted --resume\n"
+      "  zembrin-adapt Adult175.exp --convert --target stature=1.80,span=1.85,mass=82 -o out/avatar.xml\n"
+      "  zembrin-adapt avatar.xml --population ansur2-male --target stature=1.90 -o tall/avatar.xml\n"
+      "  zembrin-adapt avatar.xml --population ansur2-female --percentiles 5,50,95 --out-dir women\n"
+      "  zembrin-adapt avatar.xml --population ansur2-male --boundary 8 --coverage 0.90 \\\n"
+      "      --key stature,mass --out-dir boundary\n"
+      "  zembrin-adapt avatar.xml --population ansur2-male --sample 100 --seed 7 -o people.csv\n";
 
    bool ReadPositive(const std::string& text, float& value)
    {
@@ -163,6 +199,70 @@ namespace
       return true;
    }
 
+   std::vector<std::string> SplitCommas(const std::string& text)
+   {
+      std::vector<std::string> items;
+      std::string::size_type start = 0;
+      while (start <= text.size())
+      {
+         const std::string::size_type comma = std::min(text.find(',', start), text.size());
+         items.push_back(text.substr(start, comma - start));
+         start = comma + 1;
+      }
+      return items;
+   }
+
+   /// KEY=VALUE,... of measures the solver reaches, each key once.
+   bool ReadTargets(const std::string& text, std::map<std::string, double>& targets)
+   {
+      for (const std::string& item : SplitCommas(text))
+      {
+         std::string key, value;
+         double number = 0.0;
+         if (!SplitAssignment(item, key, value) || !Morvex::MeasureTargetSolver::IsTargetKey(key) ||
+             !Kelvo::ReadNumber(value, number) || !(number > 0.0) || !targets.emplace(key, number).second)
+         {
+            return false;
+         }
+      }
+      return true;
+   }
+
+   bool ReadPercentiles(const std::string& text, std::vector<double>& percentiles)
+   {
+      for (const std::string& item : SplitCommas(text))
+      {
+         double percent = 0.0;
+         if (!Kelvo::ReadNumber(item, percent) || !(percent > 0.0 && percent < 100.0))
+         {
+            return false;
+         }
+         percentiles.push_back(percent);
+      }
+      return true;
+   }
+
+   bool ReadKeys(const std::string& text, std::vector<std::string>& keys)
+   {
+      keys = SplitCommas(text);
+      for (std::size_t i = 0; i < keys.size(); ++i)
+      {
+         if (!Morvex::MeasureTargetSolver::IsTargetKey(keys[i]) ||
+             std::find(keys.begin(), keys.begin() + i, keys[i]) != keys.begin() + i)
+         {
+            return false;
+         }
+      }
+      return true;
+   }
+
+   bool ReadSeed(const std::string& text, std::uint64_t& seed)
+   {
+      char* end = nullptr;
+      seed = std::strtoull(text.c_str(), &end, 10);
+      return !text.empty() && text[0] != '-' && *end == '\0';
+   }
+
    bool ReadShard(const std::string& text, int& index, int& count)
    {
       const std::string::size_type slash = text.find('/');
@@ -214,6 +314,20 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       {"--merge", {[&](const std::string& v) { mergeDir = v; return !v.empty(); }, "a folder"}},
       {"--log", {[&](const std::string& v) { logFile = v; return !v.empty(); }, "a file name"}},
       {"--status-file", {[&](const std::string& v) { statusFile = v; return !v.empty(); }, "a file name"}},
+      {"--target",
+       {[&](const std::string& v) { return ReadTargets(v, o.targets); },
+        "KEY=VALUE,... with keys of stature, crotch_height, span, shoulder_breadth, chest_circumference, "
+        "waist_circumference, hip_circumference, mass (each once) and positive values"}},
+      {"--population", {[&](const std::string& v) { population = v; return !v.empty(); }, "a population name"}},
+      {"--percentiles", {[&](const std::string& v) { return ReadPercentiles(v, percentiles); },
+                         "percentages between 0 and 100, such as 5,50,95"}},
+      {"--boundary", {[&](const std::string& v) { return ReadInteger(v, boundary) && boundary > 0; },
+                      "a number of boundary cases"}},
+      {"--coverage", {[&](const std::string& v) { return Kelvo::ReadNumber(v, coverage) && coverage > 0.0 &&
+                                                          coverage < 1.0; }, "a share between 0 and 1, such as 0.90"}},
+      {"--key", {[&](const std::string& v) { return ReadKeys(v, keys); }, "measure keys such as stature,mass"}},
+      {"--sample", {[&](const std::string& v) { return ReadInteger(v, sample) && sample > 0; }, "a number of persons"}},
+      {"--seed", {[&](const std::string& v) { return ReadSeed(v, seed); }, "a whole number"}},
    };
    const std::map<std::string, bool*> flags = {
       {"--convert", &convert}, {"--resume", &resume}, {"--report", &report}, {"--json", &json}};
@@ -274,6 +388,16 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       mode = MERGE;
       return true;
    }
+   const int forms = int(!percentiles.empty()) + int(boundary > 0) + int(sample > 0);
+   if (forms > 0)
+   {
+      return ParsePopulation(forms, inputs, error);
+   }
+   if ((!keys.empty() && boundary == 0) || (!population.empty() && options.targets.empty()))
+   {
+      error = !keys.empty() ? "--key belongs to --boundary" : "--population needs --target, --percentiles, --boundary or --sample";
+      return false;
+   }
    if (!table.empty() || !outDir.empty())
    {
       mode = ADAPT_TABLE;
@@ -296,5 +420,29 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       error = "no output given (-o FILE.xml)";
       return false;
    }
+   return true;
+}
+
+bool CommandLine::ParsePopulation(int forms, const std::vector<std::string>& inputs, std::string& error)
+{
+   mode = POPULATION;
+   if (forms > 1 || population.empty())
+   {
+      error = forms > 1 ? "give one of --percentiles, --boundary and --sample"
+                        : "--percentiles, --boundary and --sample need --population";
+      return false;
+   }
+   if ((boundary > 0) != !keys.empty())
+   {
+      error = boundary > 0 ? "--boundary needs the key measures (--key stature,mass)" : "--key belongs to --boundary";
+      return false;
+   }
+   if (inputs.size() != 1 || !table.empty() || !options.targets.empty())
+   {
+      error = inputs.size() != 1 ? "a population run needs one input figure"
+                                 : "a population run takes no --table or --target";
+      return false;
+   }
+   input = inputs.front();
    return true;
 }

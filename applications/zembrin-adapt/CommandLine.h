@@ -3,6 +3,8 @@
 
 #include <Morvex/AdaptationPipeline.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,10 @@ struct CommandLine
       ADAPT_TABLE,
       MERGE,
       HELP,
-      VERSION
+      VERSION,
+      /// Figures of a population (percentiles, boundary cases or a sample):
+      /// their targets as a table, run when an output folder is given.
+      POPULATION
    };
 
    Mode mode = ADAPT_ONE;
@@ -44,6 +49,16 @@ struct CommandLine
 
    std::string mergeDir;
 
+   // The population whose statistics fill in the measures --target leaves
+   // open (options.targets), or make the figures of a population run.
+   std::string population;
+   std::vector<double> percentiles;
+   int boundary = 0;
+   double coverage = 0.90;
+   std::vector<std::string> keys;
+   int sample = 0;
+   std::uint64_t seed = 1;
+
    /// Set by a table run for the process of one row: where its output and
    /// its result record go.
    std::string logFile;
@@ -55,6 +70,9 @@ struct CommandLine
 
    /// The help text, with examples.
    static const char* Usage();
+
+private:
+   bool ParsePopulation(int forms, const std::vector<std::string>& inputs, std::string& error);
 };
 
 #endif

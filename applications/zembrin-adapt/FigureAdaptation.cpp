@@ -1,5 +1,7 @@
 #include "FigureAdaptation.h"
 
+#include "PopulationTargets.h"
+
 #include <Kelvo/CommandRunner.h>
 #include <Kelvo/Paths.h>
 #include <Kelvo/ScratchFolder.h>
@@ -138,6 +140,16 @@ bool FigureAdaptation::Run()
          mAvatar->GetAvatarWeight()));
    }
    Morvex::AdaptationPipeline::Options options = mLine.options;
+   if (!mLine.population.empty())
+   {
+      // Measures not given take their mean given those that are.
+      PopulationTargets population;
+      std::string problem;
+      if (!population.Load(mLine.population, problem) || !population.Complete(options.targets, problem))
+      {
+         return Fail(mLine.input, problem);
+      }
+   }
    // An export is retargeted right after its conversion, as the editor does.
    options.convert = mLine.convert && LowerExtension(mLine.input) == ".xml";
    const Morvex::AdaptationPipeline::Outcome outcome = Morvex::AdaptationPipeline().Run(*mAvatar, options);

@@ -4,6 +4,7 @@
 
 #include <Kelvo/CommandRunner.h>
 #include <Kelvo/StringUtils.h>
+#include <Morvex/MeasureTargetSolver.h>
 
 #include <sched.h>
 #include <unistd.h>
@@ -152,7 +153,7 @@ bool PopulationRun::ReadTable(std::vector<Row>& rows, std::string& error) const
    for (const std::string& column : columns)
    {
       if (column != "id" && column != "input" && column != "convert" && VALUE_COLUMNS.count(column) == 0 &&
-          LIST_COLUMNS.count(column) == 0)
+          LIST_COLUMNS.count(column) == 0 && !Morvex::MeasureTargetSolver::IsTargetKey(column))
       {
          error = mLine.table + ": unknown column " + column;
          return false;
@@ -189,6 +190,8 @@ PopulationRun::Row PopulationRun::MakeRow(int number, const std::vector<std::str
    }
    std::string input;
    bool convert = false;
+   // Measure columns (stature, span, ...) are one --target of the row.
+   std::string targets;
    for (std::size_t c = 0; c < columns.size() && c < cells.size(); ++c)
    {
       const std::string& column = columns[c];
@@ -220,6 +223,14 @@ PopulationRun::Row PopulationRun::MakeRow(int number, const std::vector<std::str
             row.arguments.insert(row.arguments.end(), {"--" + column, item});
          }
       }
+      else if (Morvex::MeasureTargetSolver::IsTargetKey(column) && !cell.empty())
+      {
+         targets += (targets.empty() ? "" : ",") + column + "=" + cell;
+      }
+   }
+   if (!targets.empty())
+   {
+      row.arguments.insert(row.arguments.end(), {"--target", targets});
    }
    const std::string idProblem = CheckId(row.id);
    if (row.problem.empty() && !idProblem.empty())

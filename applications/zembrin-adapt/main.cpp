@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "FigureAdaptation.h"
 #include "PopulationRun.h"
+#include "PopulationStudy.h"
 #include "Summary.h"
 
 #include <Kelvo/Paths.h>
@@ -141,6 +142,8 @@ int main(int argc, char** argv)
       return PopulationRun(line).Run();
    case CommandLine::MERGE:
       return Summary::Merge(line.mergeDir);
+   case CommandLine::POPULATION:
+      return PopulationStudy(line).Run();
    }
    return USAGE_ERROR;
 }

@@ -2,6 +2,7 @@
 
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
+#include <Morvex/MeasureTargetSolver.h>
 #include <Morvex/SpecialPoint.h>
 
 #include <Ostrel/DescriptionFiles.h>
@@ -77,12 +78,12 @@ namespace Morvex
    bool AdaptationPipeline::Outcome::Complete() const
    {
       return (conversion == NOT_REQUESTED || conversion == CONVERTED) && unknownBones.empty() && unknownPoints.empty() &&
-             heightRefusal.empty();
+             heightRefusal.empty() && targetRefusal.empty();
    }
 
    std::string AdaptationPipeline::Outcome::DescribeProblems() const
    {
-      std::string text = heightRefusal;
+      std::string text = heightRefusal + targetRefusal;
       if (!unknownBones.empty())
       {
          text += (text.empty() ? "" : " ") + std::string("The skeleton has no bone named ") + JoinNames(unknownBones) + ".";
@@ -129,10 +130,11 @@ namespace Morvex
       }
       // A weight asked without a total volume shapes the body: its volume
       // becomes the input's times the weight over the input's weight, whatever
-      // the height, so the figure's estimated mass is that weight.
+      // the height, so the figure's estimated mass is that weight. The mass of
+      // a target is likewise the input's weight scaled by the body volume.
       const float inputWeight = avatar.GetAvatarWeight();
       const bool weightShapes = options.totalVolume <= 0.0f && options.weight > 0.0f && inputWeight > 0.0f;
-      const double inputVolume = weightShapes ? BodyVolume(avatar) : 0.0;
+      const double inputVolume = weightShapes || options.targets.count("mass") != 0 ? BodyVolume(avatar) : 0.0;
       if (options.height > 0.0f)
       {
          Note("Set avatar height ...");
@@ -157,6 +159,10 @@ namespace Morvex
          Note("Scale torso ...");
          avatar.SetAvatarTorsoVolume(RelativeChange(options.torsoVolume), options.direction, options.torsoRegion);
       }
+      if (!options.targets.empty() && !ReachTargets(avatar, options, inputVolume, outcome))
+      {
+         return outcome;
+      }
       if (!options.boneLengths.empty())
       {
          Note("Cut bones ...");
@@ -168,11 +174,37 @@ namespace Morvex
       {
          avatar.SetPOIPosition(move.first, move.second);
       }
-      if (options.weight > 0.0f)
+      const auto mass = options.targets.find("mass");
+      if (mass != options.targets.end())
+      {
+         avatar.SetAvatarWeight(float(mass->second));
+      }
+      else if (options.weight > 0.0f)
       {
          avatar.SetAvatarWeight(options.weight);
       }
       return outcome;
+   }
+
+   bool AdaptationPipeline::ReachTargets(IntelligentAvatar& avatar, const Options& options, double inputVolume,
+                                         Outcome& outcome) const
+   {
+      Note("Reach measure targets ...");
+      // The input's weight: its mass data's, or else the one given.
+      const float known = avatar.GetAvatarWeight();
+      const double inputWeight = known > 0.0f ? known : options.weight;
+      const double weight =
+         inputVolume > 0.0
+            ? inputWeight * BodyVolume(avatar) / inputVolume
+            : -1.0;
+      MeasureTargetSolver solver(avatar.GetModel(), weight);
+      const bool reached = solver.Solve(options.targets);
+      outcome.targetPasses = solver.GetPasses();
+      if (!reached)
+      {
+         outcome.targetRefusal = "The measures cannot be reached: " + solver.GetProblem() + ".";
+      }
+      return reached;
    }
 
    void AdaptationPipeline::Convert(IntelligentAvatar& avatar, Outcome& outcome) const

@@ -61,6 +61,7 @@ namespace
       EXPECT_EQ(b + "zembrin_data\\model_description\\joint_bone.dat", paths.jointBone);
       EXPECT_EQ(b + "zembrin_data\\model_description\\ramsis.dat", paths.ramsisBoneRegion);
       EXPECT_EQ(b + "zembrin_data\\model_description\\korimo.dat", paths.korimoBoneRegion);
+      EXPECT_EQ(b + "zembrin_data\\population\\", paths.populations);
    }
 
    TEST(PathsTest, SetGlobalPathsFollowsTheWorkingDirectory)

@@ -7,8 +7,12 @@
 #include <TestFiles.h>
 
 #include <Kelvo/Paths.h>
+#include <Morvex/ConverterManager.h>
+#include <Ostrel/SkeletonValidator.h>
 #include <Ostrel/JointBoneLookup.h>
 #include <dtAnim/cal3ddatabase.h>
+
+#include <cal3d/coremodel.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -66,6 +70,24 @@ namespace ZembrinTest
       Kelvo::SetGlobalPaths();
       Ostrel::JointBoneLookup::GetInstance()->LoadJointBoneMatches(Kelvo::GetJointBonePath());
       return dtAnim::Cal3DDatabase::GetInstance().Load(character);
+   }
+
+   /// A converted sample on the KORIMO skeleton, as the editor opens it, the
+   /// validator describing it; null when it could not be made.
+   inline dtCore::RefPtr<dtAnim::Cal3DModelWrapper> LoadKorimoSample(const std::string& sample)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = LoadConvertedSample(sample);
+      if (!model.valid())
+      {
+         return nullptr;
+      }
+      dtCore::RefPtr<Morvex::ConverterManager> converter = new Morvex::ConverterManager(model.get());
+      if (!converter->ConvertAvatar() ||
+          !Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(model->GetCalCoreModel()->getCoreSkeleton()))
+      {
+         return nullptr;
+      }
+      return model;
    }
 }
 

@@ -4,7 +4,6 @@
 
 #include <Morvex/AdaptationPipeline.h>
 #include <Morvex/BodyScaler.h>
-#include <Morvex/ConverterManager.h>
 #include <Morvex/FigureMeasurement.h>
 #include <Morvex/IntelligentAvatar.h>
 
@@ -21,23 +20,6 @@
 
 namespace
 {
-   /// A converted sample on the KORIMO skeleton, as the editor opens it.
-   dtCore::RefPtr<dtAnim::Cal3DModelWrapper> LoadKorimoSample(const std::string& sample)
-   {
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadConvertedSample(sample);
-      if (!model.valid())
-      {
-         return nullptr;
-      }
-      dtCore::RefPtr<Morvex::ConverterManager> converter = new Morvex::ConverterManager(model.get());
-      if (!converter->ConvertAvatar() ||
-          !Ostrel::SkeletonValidator::GetInstance()->ValidateSkeletonModel(model->GetCalCoreModel()->getCoreSkeleton()))
-      {
-         return nullptr;
-      }
-      return model;
-   }
-
    /// Every posed vertex, mesh by mesh.
    std::vector<CalVector> PosedVertices(dtAnim::Cal3DModelWrapper& model)
    {
@@ -97,7 +79,7 @@ namespace
       for (const std::string& sample : ZembrinTest::SampleExports())
       {
          Ostrel::EXPParser::GetInstance()->LoadMassData(ZembrinTest::RamsisDataPath(sample));
-         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = LoadKorimoSample(sample);
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = ZembrinTest::LoadKorimoSample(sample);
          ASSERT_TRUE(reference.valid()) << sample;
          dtCore::RefPtr<Morvex::IntelligentAvatar> input = new Morvex::IntelligentAvatar;
          input->SetModel(reference.get());
@@ -113,7 +95,7 @@ namespace
                {
                   SCOPED_TRACE(sample + " height " + std::to_string(height) + " volume " + std::to_string(volume) +
                                (withWeight ? " with weight" : ""));
-                  dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = LoadKorimoSample(sample);
+                  dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadKorimoSample(sample);
                   ASSERT_TRUE(model.valid());
                   dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
                   avatar->SetModel(model.get());
@@ -188,7 +170,7 @@ namespace
       } axesCases[] = {{{true, true, true}, "xyz"}, {{true, false, true}, "xz"}, {{false, true, false}, "y"}};
       for (const std::string& sample : ZembrinTest::SampleExports())
       {
-         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = LoadKorimoSample(sample);
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = ZembrinTest::LoadKorimoSample(sample);
          ASSERT_TRUE(reference.valid()) << sample;
          const Measure before(reference.get(), reference.get());
          const ZembrinTest::CalSkinnedFigure input(*reference->GetCalCoreModel());
@@ -201,7 +183,7 @@ namespace
                {
                   SCOPED_TRACE(sample + " torso volume " + std::to_string(volume) + " region " +
                                std::to_string(region) + " axes " + axes.name);
-                  dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = LoadKorimoSample(sample);
+                  dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadKorimoSample(sample);
                   ASSERT_TRUE(model.valid());
                   dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
                   avatar->SetModel(model.get());
@@ -234,7 +216,7 @@ namespace
                   {"RightKnee_j", "RightHip_j", "OSR"},
                   {"LeftAnkle_j", "LeftKnee_j", "USL"}};
       const std::string sample = ZembrinTest::SampleExports().front();
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = LoadKorimoSample(sample);
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> reference = ZembrinTest::LoadKorimoSample(sample);
       ASSERT_TRUE(reference.valid());
       const ZembrinTest::CalSkinnedFigure input(*reference->GetCalCoreModel());
       for (const auto& cut : cuts)
@@ -246,7 +228,7 @@ namespace
          for (const float share : {0.3f, 0.6f, 0.9f})
          {
             SCOPED_TRACE(std::string(cut.bone) + " cut to " + std::to_string(share));
-            dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = LoadKorimoSample(sample);
+            dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadKorimoSample(sample);
             ASSERT_TRUE(model.valid());
             dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
             avatar->SetModel(model.get());
@@ -275,7 +257,7 @@ namespace
       }
 
       // A length not shorter by more than 0.5 mm leaves the bone and says so.
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = LoadKorimoSample(sample);
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = ZembrinTest::LoadKorimoSample(sample);
       dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
       avatar->SetModel(model.get());
       const float forearm = (input.Joint("LeftWrist_j") - input.Joint("LeftElbow_j")).length();
@@ -292,8 +274,8 @@ namespace
       // A height change makes a scaled copy, so scaling the volumes before or
       // after it must give the same figure.
       const std::string sample = ZembrinTest::SampleExports().front();
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> first = LoadKorimoSample(sample);
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> second = LoadKorimoSample(sample);
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> first = ZembrinTest::LoadKorimoSample(sample);
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> second = ZembrinTest::LoadKorimoSample(sample);
       ASSERT_TRUE(first.valid() && second.valid());
       dtCore::RefPtr<Morvex::IntelligentAvatar> avatar = new Morvex::IntelligentAvatar;
       avatar->SetModel(first.get());

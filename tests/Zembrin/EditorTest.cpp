@@ -1461,3 +1461,39 @@ TEST_F(EditorTest, TheWindowFitsASmallScreenWithApplyInSightAndKeepsItsLayout)
    EXPECT_TRUE(next.findChild<QDockWidget*>("specialPointsPanel")->isHidden());
    EXPECT_FALSE(next.findChild<QDockWidget*>("adaptPanel")->isHidden());
 }
+
+TEST_F(EditorScenarioTest, ApplyReachesTheTargetsTypedInAndMarksThoseThatCannotBeReached)
+{
+   const std::string adult = AdultExport();
+   if (adult.empty())
+   {
+      GTEST_SKIP() << "No Adult175 export in zembrin_data/ramsis_exp";
+   }
+   Open(adult, true);
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   QTableWidget* measures = mWindow->findChild<QTableWidget*>("measurementsTable");
+   ASSERT_NE(measures, nullptr);
+   auto target = [&](Morvex::FigureMeasurement::Measure m) { return measures->item(m, MeasurementsWidget::TARGET_COLUMN); };
+   auto result = [&](Morvex::FigureMeasurement::Measure m) { return measures->item(m, MeasurementsWidget::RESULT_COLUMN); };
+
+   target(Morvex::FigureMeasurement::STATURE)->setText("1.800");
+   target(Morvex::FigureMeasurement::SPAN)->setText("1.850");
+   target(Morvex::FigureMeasurement::MASS)->setText("82");
+   Action("Apply")->trigger();
+   ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
+   EXPECT_EQ(result(Morvex::FigureMeasurement::STATURE)->text(), "1.800");
+   EXPECT_EQ(result(Morvex::FigureMeasurement::SPAN)->text(), "1.850");
+   EXPECT_NEAR(result(Morvex::FigureMeasurement::MASS)->text().toDouble(), 82.0, 0.41);
+   for (auto m : {Morvex::FigureMeasurement::STATURE, Morvex::FigureMeasurement::SPAN, Morvex::FigureMeasurement::MASS})
+   {
+      EXPECT_TRUE(result(m)->toolTip().isEmpty()) << result(m)->toolTip().toStdString();
+   }
+
+   // A crotch above the stature: refused by name, the row marked with the reason.
+   target(Morvex::FigureMeasurement::CROTCH_HEIGHT)->setText("1.900");
+   Action("Apply")->trigger();
+   ASSERT_EQ(mResponder.Warnings().size(), 1);
+   EXPECT_TRUE(mResponder.Warnings()[0].contains("crotch_height 1.9 m")) << mResponder.Warnings()[0].toStdString();
+   EXPECT_TRUE(target(Morvex::FigureMeasurement::CROTCH_HEIGHT)->toolTip().contains("conflict"))
+      << target(Morvex::FigureMeasurement::CROTCH_HEIGHT)->toolTip().toStdString();
+}

@@ -71,3 +71,44 @@ TEST_F(MeasurementsWidgetTest, ShowsInputAndResultToTheMillimetreAndMarksAMissed
    EXPECT_EQ(Cell(Measure::STATURE, MeasurementsWidget::RESULT_COLUMN)->text(), "");
    EXPECT_EQ(Cell(Measure::STATURE, MeasurementsWidget::REQUESTED_COLUMN)->text(), "");
 }
+
+TEST_F(MeasurementsWidgetTest, TargetsTypedInGoToApplyAndMissesAndRefusalsAreMarked)
+{
+   // Only the measures the solver reaches take a target.
+   EXPECT_TRUE(Cell(Measure::SPAN, MeasurementsWidget::TARGET_COLUMN)->flags() & Qt::ItemIsEditable);
+   EXPECT_TRUE(Cell(Measure::MASS, MeasurementsWidget::TARGET_COLUMN)->flags() & Qt::ItemIsEditable);
+   EXPECT_FALSE(Cell(Measure::EYE_HEIGHT, MeasurementsWidget::TARGET_COLUMN)->flags() & Qt::ItemIsEditable);
+   EXPECT_FALSE(Cell(Measure::STATURE, MeasurementsWidget::INPUT_COLUMN)->flags() & Qt::ItemIsEditable);
+
+   Cell(Measure::STATURE, MeasurementsWidget::TARGET_COLUMN)->setText("1.80");
+   Cell(Measure::CHEST_CIRCUMFERENCE, MeasurementsWidget::TARGET_COLUMN)->setText(" 1.000 ");
+   Cell(Measure::SPAN, MeasurementsWidget::TARGET_COLUMN)->setText("long");
+   Cell(Measure::MASS, MeasurementsWidget::TARGET_COLUMN)->setText("-5");
+   const std::map<std::string, double> expected = {{"stature", 1.80}, {"chest_circumference", 1.0}};
+   EXPECT_EQ(mPanel->GetTargets(), expected) << "text that is no positive number is no target";
+
+   // Reached within 1 mm and 0.5 %: not marked; beyond: marked.
+   std::vector<double> measures = Measures(1.8009);
+   measures[Measure::CHEST_CIRCUMFERENCE] = 1.0049;
+   mPanel->OnResultMeasured(measures, -1.0);
+   EXPECT_TRUE(Cell(Measure::STATURE, MeasurementsWidget::RESULT_COLUMN)->toolTip().isEmpty());
+   EXPECT_TRUE(Cell(Measure::CHEST_CIRCUMFERENCE, MeasurementsWidget::RESULT_COLUMN)->toolTip().isEmpty());
+   measures[Measure::STATURE] = 1.8012;
+   measures[Measure::CHEST_CIRCUMFERENCE] = 0.9940;
+   mPanel->OnResultMeasured(measures, -1.0);
+   EXPECT_EQ(Cell(Measure::STATURE, MeasurementsWidget::RESULT_COLUMN)->toolTip(), "Misses the target by 1.2 mm");
+   EXPECT_EQ(Cell(Measure::CHEST_CIRCUMFERENCE, MeasurementsWidget::RESULT_COLUMN)->toolTip(),
+             "Misses the target by 0.60 %");
+
+   // A refusal marks the targets it names with the reason.
+   const QString reason = "The measures cannot be reached: outside what the figure can become: stature 1.8 m.";
+   mPanel->OnTargetsRefused(reason);
+   EXPECT_EQ(Cell(Measure::STATURE, MeasurementsWidget::TARGET_COLUMN)->toolTip(), reason);
+   EXPECT_NE(Cell(Measure::STATURE, MeasurementsWidget::TARGET_COLUMN)->foreground().style(), Qt::NoBrush);
+   EXPECT_TRUE(Cell(Measure::CHEST_CIRCUMFERENCE, MeasurementsWidget::TARGET_COLUMN)->toolTip().isEmpty());
+   // The result of the refused Apply keeps the mark; the next Apply's clears it.
+   mPanel->OnResultMeasured(measures, -1.0);
+   EXPECT_EQ(Cell(Measure::STATURE, MeasurementsWidget::TARGET_COLUMN)->toolTip(), reason);
+   mPanel->OnResultMeasured(measures, -1.0);
+   EXPECT_TRUE(Cell(Measure::STATURE, MeasurementsWidget::TARGET_COLUMN)->toolTip().isEmpty());
+}

@@ -6,14 +6,6 @@
 
 #include <Kelvo/Paths.h>
 
-#include <dtAnim/cal3ddatabase.h>
-
-#include <cal3d/mesh.h>
-#include <cal3d/model.h>
-#include <cal3d/physique.h>
-#include <cal3d/skeleton.h>
-#include <cal3d/submesh.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -49,37 +41,6 @@ namespace
                      : 0;
       }
       return count;
-   }
-
-   /// Stature by Cal3D's own skinning, apart from the library's measures: the
-   /// vertical extent of the skinned vertices, the floor at z = 0 unless a
-   /// vertex lies below it.
-   double SkinnedStature(const std::string& character)
-   {
-      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> wrapper = dtAnim::Cal3DDatabase::GetInstance().Load(character);
-      EXPECT_TRUE(wrapper.valid()) << character;
-      if (!wrapper.valid())
-      {
-         return 0.0;
-      }
-      CalModel* model = wrapper->GetCalModel();
-      model->getSkeleton()->calculateState();
-      float low = 0.0f;
-      float high = -1e9f;
-      for (CalMesh* mesh : model->getVectorMesh())
-      {
-         for (CalSubmesh* submesh : mesh->getVectorSubmesh())
-         {
-            std::vector<float> vertices(3 * submesh->getVertexCount());
-            model->getPhysique()->calculateVertices(submesh, vertices.data());
-            for (std::size_t i = 2; i < vertices.size(); i += 3)
-            {
-               low = std::min(low, vertices[i]);
-               high = std::max(high, vertices[i]);
-            }
-         }
-      }
-      return high - low;
    }
 
    /// 20 rows: 17 characters and one export to adapt, one missing input and
@@ -290,7 +251,7 @@ TEST(AdaptProgramTest, ReportedStatureIsThatOfTheSavedFiles)
       ASSERT_TRUE(std::regex_search(report, achieved,
                                     std::regex("\"achieved\": \\{\"stature\": ([0-9.]+), \"weight\": ([0-9.]+)")))
          << report;
-      EXPECT_NEAR(std::stod(achieved[1]), SkinnedStature(saved), 0.0005) << report;
+      EXPECT_NEAR(std::stod(achieved[1]), AdaptTest::SkinnedStature(saved), 0.0005) << report;
       EXPECT_NEAR(std::stod(achieved[1]), 1.85, 0.0005) << report;
       EXPECT_EQ(std::stod(achieved[2]), 81.5);
       EXPECT_NE(report.find("\"bone LeftWrist_j\": 0.05"), std::string::npos) << report;

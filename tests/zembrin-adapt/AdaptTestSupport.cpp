@@ -8,8 +8,11 @@
 
 #include <dtAnim/cal3ddatabase.h>
 
+#include <cal3d/mesh.h>
 #include <cal3d/model.h>
+#include <cal3d/physique.h>
 #include <cal3d/skeleton.h>
+#include <cal3d/submesh.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +27,34 @@
 
 namespace AdaptTest
 {
+   double SkinnedStature(const std::string& character)
+   {
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> wrapper = dtAnim::Cal3DDatabase::GetInstance().Load(character);
+      EXPECT_TRUE(wrapper.valid()) << character;
+      if (!wrapper.valid())
+      {
+         return 0.0;
+      }
+      CalModel* model = wrapper->GetCalModel();
+      model->getSkeleton()->calculateState();
+      float low = 0.0f;
+      float high = -1e9f;
+      for (CalMesh* mesh : model->getVectorMesh())
+      {
+         for (CalSubmesh* submesh : mesh->getVectorSubmesh())
+         {
+            std::vector<float> vertices(3 * submesh->getVertexCount());
+            model->getPhysique()->calculateVertices(submesh, vertices.data());
+            for (std::size_t i = 2; i < vertices.size(); i += 3)
+            {
+               low = std::min(low, vertices[i]);
+               high = std::max(high, vertices[i]);
+            }
+         }
+      }
+      return high - low;
+   }
+
    std::string ProgramPath()
    {
       return std::string(ZEMBRIN_STAGE_DIR) + "/zembrin-adapt";

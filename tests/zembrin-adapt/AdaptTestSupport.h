@@ -14,6 +14,10 @@ namespace AdaptTest
    /// Runs it with the arguments; its exit status. Output goes to the file
    /// when one is named.
    int RunAdapt(const std::vector<std::string>& arguments, const std::string& outputFile = std::string());
+   /// Stature by Cal3D's own skinning, apart from the library's measures: the
+   /// vertical extent of the skinned vertices, the floor at z = 0 unless a
+   /// vertex lies below it.
+   double SkinnedStature(const std::string& character);
    /// The shipped RAMSIS exports.
    std::vector<std::string> SampleExports();
    /// The figure files of a folder by name, their contents with the save time

@@ -69,6 +69,7 @@ namespace Kelvo
       paths.korimoBoneRegion = data + Join({"model_description", "korimo.dat"}, separator);
       paths.hsBonesDescription = data + Join({"ramsis_exp", "HSBonesDescription.txt"}, separator);
       paths.hsFacesData = data + Join({"ramsis_exp", "HSFaces.txt"}, separator);
+      paths.populations = data + Join({"population", ""}, separator);
       return paths;
    }
 
@@ -96,6 +97,7 @@ namespace Kelvo
    const std::string& GetJointBonePath() { return Paths().jointBone; }
    const std::string& GetHSBonesDescriptionPath() { return Paths().hsBonesDescription; }
    const std::string& GetHSFacesDataPath() { return Paths().hsFacesData; }
+   const std::string& GetPopulationFolder() { return Paths().populations; }
    const std::string& GetPythonConfigPath() { return Paths().pythonConfig; }
 
    const std::string& GetRamsisBoneRegionPath()

@@ -46,6 +46,9 @@ namespace Morvex
          std::map<std::string, float> boneLengths;
          /// Special-point name to new position.
          std::map<std::string, osg::Vec3f> pointMoves;
+         /// Body measures to reach, by key (MeasureTargetSolver), after the
+         /// volumes; a mass asked for is also the weight saved.
+         std::map<std::string, double> targets;
       };
 
       enum Conversion
@@ -67,6 +70,11 @@ namespace Morvex
          std::vector<std::string> unknownPoints;
          /// Why the height was not set; empty when it was or none was asked.
          std::string heightRefusal;
+         /// Why the measure targets were not reached (the figure was left as
+         /// the steps before made it, and no step after ran); empty otherwise.
+         std::string targetRefusal;
+         /// Measuring passes the targets took.
+         int targetPasses = 0;
          /// What a step left as it was, or dropped, and why (bones asked no
          /// shorter than they are, special points on cut-off parts).
          std::vector<std::string> notes;
@@ -94,6 +102,9 @@ namespace Morvex
 
    private:
       void Convert(IntelligentAvatar& avatar, Outcome& outcome) const;
+      /// inputVolume: the body volume before any step (0 when no mass is asked).
+      bool ReachTargets(IntelligentAvatar& avatar, const Options& options, double inputVolume,
+                        Outcome& outcome) const;
       void Note(const char* step) const;
 
       std::ostream* mProgress;

@@ -20,6 +20,8 @@ namespace Kelvo
       std::string korimoBoneRegion;
       std::string hsBonesDescription;
       std::string hsFacesData;
+      /// Folder of the population statistics, one NAME.csv each.
+      std::string populations;
    };
 
    /// Computes the paths for a working directory (no trailing separator) and a
@@ -41,6 +43,7 @@ namespace Kelvo
    const std::string& GetJointBonePath();
    const std::string& GetHSBonesDescriptionPath();
    const std::string& GetHSFacesDataPath();
+   const std::string& GetPopulationFolder();
    /// Path of the python configuration file ("pyton.exe=" line).
    const std::string& GetPythonConfigPath();
 
