@@ -425,12 +425,16 @@ void MainWindow::on_actionSave_triggered()
 {
    QDir dataFolder = RamsisExportFolder();
    dataFolder.cdUp();
+   // The character file is XML either way; the filter chooses the parts' format.
+   const QString xmlParts = tr("Characters with XML parts (*.xml *.XML)");
+   const QString binaryParts = tr("Characters with binary parts (*.xml *.XML)");
+   QString chosen = xmlParts;
    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Character File"), dataFolder.path() + "/",
-                                                         tr("Characters (*.xml *.XML)"));
+                                                         xmlParts + ";;" + binaryParts, &chosen);
    if (!fileName.isEmpty())
    {
       QApplication::setOverrideCursor(Qt::WaitCursor);
-      emit FileToSave(fileName);
+      emit FileToSave(fileName, chosen == binaryParts);
       QApplication::restoreOverrideCursor();
    }
 }

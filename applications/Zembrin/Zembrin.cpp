@@ -323,9 +323,9 @@ std::string Zembrin::BuildConverterCommandLine(const std::string& expFile, const
    return Kelvo::DoubleSeparators(commandLine);
 }
 
-bool Zembrin::SaveModel(const std::string& path)
+bool Zembrin::SaveModel(const std::string& path, Cal3DIO::PartFormat format)
 {
-   if (!mAvatar->SaveModel(path))
+   if (!mAvatar->SaveModel(path, format))
    {
       // The saver logs what exactly failed.
       return Fail("The character could not be saved to " + path + ".\nThe log file " +

@@ -31,6 +31,9 @@ namespace
       "  -o, --output FILE      the character XML to write; the other files go beside it\n"
       "  --gltf FILE            also write the result as binary glTF 2.0 (for Blender,\n"
       "                         three.js, game engines)\n"
+      "  --format F             xml (default) or binary: the Cal3D skeleton, meshes and\n"
+      "                         materials as .xsf/.xmf/.xrf or as .csf/.cmf/.crf; the\n"
+      "                         character XML and the extra data are the same either way\n"
       "\n"
       "Tables:\n"
       "  --table FILE           one figure per row; columns named like the long options\n"
@@ -159,6 +162,16 @@ namespace
       return true;
    }
 
+   bool ReadFormat(const std::string& text, Cal3DIO::PartFormat& format)
+   {
+      if (text != "xml" && text != "binary")
+      {
+         return false;
+      }
+      format = text == "xml" ? Cal3DIO::PartFormat::XML : Cal3DIO::PartFormat::BINARY;
+      return true;
+   }
+
    bool ReadShard(const std::string& text, int& index, int& count)
    {
       const std::string::size_type slash = text.find('/');
@@ -202,6 +215,7 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       {"-o", {[&](const std::string& v) { output = v; return !v.empty(); }, "a file name"}},
       {"--output", {[&](const std::string& v) { output = v; return !v.empty(); }, "a file name"}},
       {"--gltf", {[&](const std::string& v) { gltf = v; return !v.empty(); }, "a file name"}},
+      {"--format", {[&](const std::string& v) { return ReadFormat(v, format); }, "xml or binary"}},
       {"--table", {[&](const std::string& v) { table = v; return !v.empty(); }, "a CSV file"}},
       {"--out-dir", {[&](const std::string& v) { outDir = v; return !v.empty(); }, "a folder"}},
       {"-j", {[&](const std::string& v) { return ReadInteger(v, jobs) && jobs > 0; }, "a number of processes"}},

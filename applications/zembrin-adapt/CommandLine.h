@@ -1,6 +1,7 @@
 #ifndef ZEMBRIN_ADAPT_COMMANDLINE_H
 #define ZEMBRIN_ADAPT_COMMANDLINE_H
 
+#include <Cal3DIO/PartSaver.h>
 #include <Morvex/AdaptationPipeline.h>
 
 #include <string>
@@ -32,6 +33,8 @@ struct CommandLine
    bool json = false;
    /// Also write the result as binary glTF here (empty: no export).
    std::string gltf;
+   /// The format of the saved Cal3D parts (a table run's rows take the run's).
+   Cal3DIO::PartFormat format = Cal3DIO::PartFormat::XML;
 
    // A table of figures.
    std::string table;

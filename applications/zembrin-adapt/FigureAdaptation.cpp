@@ -159,7 +159,7 @@ bool FigureAdaptation::Run()
    {
       std::filesystem::create_directories(output.parent_path(), error);
    }
-   if (error || !mAvatar->SaveModel(mLine.output))
+   if (error || !mAvatar->SaveModel(mLine.output, mLine.format))
    {
       return Fail(mLine.output, "could not be written" + (error ? " (" + error.message() + ")" : LoggedReason()));
    }

@@ -6,16 +6,15 @@
 #include <dtUtil/xmlreader.h>
 #include <dtUtil/log.h>
 
+#include <Cal3DIO/XmlText.h>
+#include <dtAnim/partfilecheck.h>
+
 #include <cal3d/coremodel.h>
-#include <cal3d/error.h>
-#include <cal3d/loader.h>
 #include <cal3d/model.h>
-#include <cal3d/saver.h>
 #include <cal3d/skeleton.h>
 
 #include "SaveTransaction.h"
 
-#include <cerrno>
 #include <charconv>
 #include <ctime>
 #include <set>
@@ -29,26 +28,39 @@ namespace Morvex
    {
       const char* const LOG_SOURCE = "Morvex::AvatarSaver::SaveModel";
       const char* const SKELETON_NAME = "skeleton";
-      const char* const SKELETON_EXTENSION = ".xsf";
       const char* const EXTRA_DATA_SUFFIX = "_ZembrinInfo.xml";
 
-      // Saving a Cal3D part does not notice a short write, so each file is read
-      // back before it may replace anything.
-      bool IsReadable(const std::string& path, CalCoreSkeleton*) { return static_cast<bool>(CalLoader::loadCoreSkeleton(path)); }
-      bool IsReadable(const std::string& path, CalCoreMesh*) { return static_cast<bool>(CalLoader::loadCoreMesh(path)); }
-      bool IsReadable(const std::string& path, CalCoreMaterial*) { return static_cast<bool>(CalLoader::loadCoreMaterial(path)); }
-      bool SaveCal3D(const std::string& path, CalCoreSkeleton* part) { return CalSaver::saveCoreSkeleton(path, part); }
-      bool SaveCal3D(const std::string& path, CalCoreMesh* part) { return CalSaver::saveCoreMesh(path, part); }
-      bool SaveCal3D(const std::string& path, CalCoreMaterial* part) { return CalSaver::saveCoreMaterial(path, part); }
+      dtAnim::PartKind KindOf(CalCoreSkeleton*) { return dtAnim::PartKind::SKELETON; }
+      dtAnim::PartKind KindOf(CalCoreMesh*) { return dtAnim::PartKind::MESH; }
+      dtAnim::PartKind KindOf(CalCoreMaterial*) { return dtAnim::PartKind::MATERIAL; }
+      bool SaveCal3D(const std::string& path, CalCoreSkeleton* part, std::string& reason)
+      {
+         return Cal3DIO::SaveCoreSkeleton(path, *part, reason);
+      }
+      bool SaveCal3D(const std::string& path, CalCoreMesh* part, std::string& reason)
+      {
+         return Cal3DIO::SaveCoreMesh(path, *part, reason);
+      }
+      bool SaveCal3D(const std::string& path, CalCoreMaterial* part, std::string& reason)
+      {
+         return Cal3DIO::SaveCoreMaterial(path, *part, reason);
+      }
 
+      /// Saves a part under its temporary name and reads it back with the check
+      /// every load makes, before it may replace anything.
       template <class Part>
       bool WritePart(const PendingFile& pending, Part* part, std::string& error)
       {
-         errno = 0;
-         if (!SaveCal3D(pending.temporary, part) || !IsReadable(pending.temporary, part))
+         std::string reason;
+         if (!SaveCal3D(pending.temporary, part, reason))
          {
-            const std::string reason = CalError::getLastErrorDescription();
-            error = WriteError(pending, errno != 0 ? reason + " (" + SystemError() + ")" : reason);
+            error = WriteError(pending, reason);
+            return false;
+         }
+         reason = dtAnim::CheckPartFile(pending.temporary, KindOf(part));
+         if (!reason.empty())
+         {
+            error = WriteError(pending, "it does not read back: " + reason);
             return false;
          }
          return true;
@@ -74,7 +86,7 @@ namespace Morvex
          std::string shown;
          for (std::size_t at = 0; at < name.size(); ++at)
          {
-            const std::size_t length = Kelvo::XmlCharacterLength(name, at);
+            const std::size_t length = Cal3DIO::XmlCharacterLength(name, at);
             if (length == 0 || static_cast<unsigned char>(name[at]) < 0x20)
             {
                shown += '?';
@@ -92,7 +104,7 @@ namespace Morvex
       {
          std::string ignored;
          return name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos &&
-                Kelvo::AppendXmlAttributeValue(name, ignored);
+                Cal3DIO::AppendXmlAttributeValue(name, ignored);
       }
 
       /// name + extension, made unique among the files of one save by a numeric
@@ -172,8 +184,8 @@ namespace Morvex
          std::string ignored;
          for (const SpecialPointMap::value_type& entry : points)
          {
-            if (entry.second.valid() && (!Kelvo::AppendXmlAttributeValue(entry.second->GetName(), ignored) ||
-                                         !Kelvo::AppendXmlAttributeValue(entry.second->GetBone(), ignored)))
+            if (entry.second.valid() && (!Cal3DIO::AppendXmlAttributeValue(entry.second->GetName(), ignored) ||
+                                         !Cal3DIO::AppendXmlAttributeValue(entry.second->GetBone(), ignored)))
             {
                error = "The special point \"" + ShownName(entry.second->GetName()) + "\" has a name that cannot be saved.";
                return false;
@@ -241,15 +253,14 @@ namespace Morvex
          return true;
       }
 
-      /// How one kind of part is saved and named in the character file.
-      struct PartKind
+      /// How one kind of part is named in the character file.
+      struct PartLine
       {
          const char* kind;
-         const char* extension;
          const char* closing; ///< the material line has a blank before "/>"
       };
-      const PartKind MESH = {"mesh", ".xmf", "\"/>\n"};
-      const PartKind MATERIAL = {"material", ".xrf", "\" />\n"};
+      const PartLine MESH = {"mesh", "\"/>\n"};
+      const PartLine MATERIAL = {"material", "\" />\n"};
 
       /// Writes the Cal3D files of a character and collects the lines of its
       /// character file; Finish writes that file and the extra data and puts
@@ -257,13 +268,14 @@ namespace Morvex
       class CharacterWriter
       {
       public:
-         CharacterWriter(const std::string& path, const std::string& directory)
+         CharacterWriter(const std::string& path, const std::string& directory, Cal3DIO::PartFormat format)
             : mPath(path)
             , mDirectory(directory)
             , mExtraDataPath(AvatarSaver::GetExtraDataPath(path))
             , mUsedNames({path.substr(directory.size()), mExtraDataPath.substr(directory.size())})
             // A character file named like the skeleton must not be overwritten by it.
-            , mSkeletonFile(UniqueFileName(SKELETON_NAME, SKELETON_EXTENSION, mUsedNames))
+            , mExtensions(Cal3DIO::ExtensionsOf(format))
+            , mSkeletonFile(UniqueFileName(SKELETON_NAME, mExtensions.skeleton, mUsedNames))
             , mText("<character name=\"Avatar\">\n<!-- skeleton --> \n<skeleton fileName=\"" +
                     Kelvo::XmlAttributeValue(mSkeletonFile) + "\"/>\n\n")
          {
@@ -276,7 +288,7 @@ namespace Morvex
 
          /// Saves a mesh or material and adds its line; a null part is skipped.
          template <class Part>
-         bool AddPart(Part* part, const PartKind& kind, std::string& error)
+         bool AddPart(Part* part, const PartLine& kind, std::string& error)
          {
             if (part == nullptr)
             {
@@ -288,7 +300,8 @@ namespace Morvex
                        "\" cannot be used as a file name in the character's folder; the character was not saved.";
                return false;
             }
-            const std::string fileName = UniqueFileName(part->getName(), kind.extension, mUsedNames);
+            const char* extension = &kind == &MESH ? mExtensions.mesh : mExtensions.material;
+            const std::string fileName = UniqueFileName(part->getName(), extension, mUsedNames);
             if (!WritePart(mTransaction.Add(mDirectory + fileName), part, error))
             {
                return false;
@@ -340,6 +353,7 @@ namespace Morvex
          std::string mDirectory;
          std::string mExtraDataPath;
          std::set<std::string> mUsedNames;
+         const Cal3DIO::PartExtensions& mExtensions;
          std::string mSkeletonFile;
          std::string mText;
          dtAnim::CharacterFileHandler mExpected; ///< the parts the character file must name
@@ -370,7 +384,8 @@ namespace Morvex
 
    AvatarSaver::~AvatarSaver() = default;
 
-   bool AvatarSaver::SaveModel(const std::string& path, const dtAnim::Cal3DModelWrapper* model, AvatarExtraData& record)
+   bool AvatarSaver::SaveModel(const std::string& path, const dtAnim::Cal3DModelWrapper* model, AvatarExtraData& record,
+                               Cal3DIO::PartFormat format)
    {
       mLastError.clear();
       CalModel* calModel = model != nullptr ? model->GetCalModel() : nullptr;
@@ -387,7 +402,7 @@ namespace Morvex
       }
       std::string directory;
       ExtractAbsolutePath(path, directory);
-      CharacterWriter writer(path, directory);
+      CharacterWriter writer(path, directory, format);
       bool written = writer.AddSkeleton(skeleton, error);
       const int meshCount = coreModel->getCoreMeshCount();
       for (int meshId = 0; written && meshId < meshCount; ++meshId)
