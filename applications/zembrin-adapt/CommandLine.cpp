@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "RowWorker.h"
+
 #include <Kelvo/StringUtils.h>
 
 #include <cstdlib>
@@ -226,7 +228,8 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       {"--status-file", {[&](const std::string& v) { statusFile = v; return !v.empty(); }, "a file name"}},
    };
    const std::map<std::string, bool*> flags = {
-      {"--convert", &convert}, {"--resume", &resume}, {"--report", &report}, {"--json", &json}};
+      {"--convert", &convert}, {"--resume", &resume}, {"--report", &report}, {"--json", &json},
+      {RowWorker::OPTION, &rowWorker}};
 
    std::vector<std::string> inputs;
    for (std::size_t i = 0; i < arguments.size(); ++i)
@@ -279,6 +282,11 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       }
    }
 
+   if (rowWorker)
+   {
+      mode = ROW_WORKER;
+      return true;
+   }
    if (!mergeDir.empty())
    {
       mode = MERGE;

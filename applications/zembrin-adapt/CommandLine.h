@@ -15,6 +15,8 @@ struct CommandLine
       ADAPT_ONE,
       ADAPT_TABLE,
       MERGE,
+      /// Adapt the rows a table run sends on standard input (RowWorker).
+      ROW_WORKER,
       HELP,
       VERSION
    };
@@ -51,6 +53,7 @@ struct CommandLine
    /// its result record go.
    std::string logFile;
    std::string statusFile;
+   bool rowWorker = false;
 
    /// Reads the arguments (without the program name). False, with the reason
    /// in error, for a usage error.

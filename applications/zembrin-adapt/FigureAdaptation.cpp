@@ -92,8 +92,9 @@ namespace
    };
 }
 
-FigureAdaptation::FigureAdaptation(const CommandLine& line)
+FigureAdaptation::FigureAdaptation(const CommandLine& line, SourceCache* cache)
    : mLine(line)
+   , mCache(cache)
    , mAvatar(new Morvex::IntelligentAvatar)
 {
    // Only the reason of a failure is shown, in the one line that names the file.
@@ -179,6 +180,31 @@ bool FigureAdaptation::Run()
 bool FigureAdaptation::Load()
 {
    const std::string& input = mLine.input;
+   const bool isExport = LowerExtension(input) == ".exp";
+   const std::string key = SourceCache::Key(input, isExport && mLine.convert);
+   std::shared_ptr<CalCoreModel> cached = mCache != nullptr ? mCache->Copy(key) : nullptr;
+   if (cached)
+   {
+      if (isExport)
+      {
+         Ostrel::EXPParser::GetInstance()->LoadMassData(input);
+      }
+      return TakeLoaded(dtAnim::Cal3DDatabase::CreateModel(cached).get(), input);
+   }
+   if (!LoadFromFile())
+   {
+      return false;
+   }
+   if (mCache != nullptr)
+   {
+      mCache->Store(key, mLoaded);
+   }
+   return true;
+}
+
+bool FigureAdaptation::LoadFromFile()
+{
+   const std::string& input = mLine.input;
    std::ifstream readable(input);
    if (!readable.is_open() || std::filesystem::is_directory(input))
    {
@@ -203,7 +229,16 @@ bool FigureAdaptation::LoadCharacter(const std::string& path)
    {
       return Fail(path, "the character could not be loaded" + LoggedReason());
    }
-   if (!Morvex::AdaptationPipeline::TakeModel(*mAvatar, model.get()))
+   if (mCache != nullptr)
+   {
+      mLoaded = Morvex::CopyCoreModel(*model->GetCalCoreModel());
+   }
+   return TakeLoaded(model.get(), path);
+}
+
+bool FigureAdaptation::TakeLoaded(dtAnim::Cal3DModelWrapper* model, const std::string& path)
+{
+   if (!Morvex::AdaptationPipeline::TakeModel(*mAvatar, model))
    {
       const std::string& bone = Ostrel::SkeletonValidator::GetInstance()->GetUnmatchedBone();
       return Fail(path, bone.empty() ? "the skeleton descriptions could not be read"

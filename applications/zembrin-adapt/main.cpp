@@ -1,8 +1,11 @@
 // zembrin-adapt: adapts figures without the editor (see CommandLine.cpp for
 // the options).
 #include "CommandLine.h"
+#include "Csv.h"
 #include "FigureAdaptation.h"
 #include "PopulationRun.h"
+#include "RowWorker.h"
+#include "SourceCache.h"
 #include "Summary.h"
 
 #include <Kelvo/Paths.h>
@@ -16,6 +19,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -75,7 +79,7 @@ namespace
              << "\nseam_gap=" << report.LargestSeamGap() << "\n";
    }
 
-   int AdaptOne(const CommandLine& line)
+   int AdaptOne(const CommandLine& line, SourceCache* cache = nullptr)
    {
       if (!line.statusFile.empty())
       {
@@ -93,7 +97,7 @@ namespace
       {
          DivertOutput(line.logFile);
       }
-      FigureAdaptation adaptation(line);
+      FigureAdaptation adaptation(line, cache);
       const bool adapted = adaptation.Run();
       if (!adapted)
       {
@@ -114,6 +118,30 @@ namespace
       // A table row's process reports through its status file; its own
       // status tells only whether it could report.
       return adapted || !line.statusFile.empty() ? 0 : BAD_INPUT;
+   }
+
+   /// A table run's worker: one row per line of standard input (the options
+   /// of a one-figure run as a CSV record), each inputs read once.
+   int ServeRows()
+   {
+      SourceCache cache;
+      Csv::Record request;
+      std::string error;
+      while (Csv::ReadRecord(std::cin, request, error))
+      {
+         CommandLine line;
+         if (!line.Parse(request, error) || line.mode != CommandLine::ADAPT_ONE || line.statusFile.empty() ||
+             AdaptOne(line, &cache) != 0)
+         {
+            return USAGE_ERROR;
+         }
+         const std::size_t length = std::strlen(RowWorker::ROW_DONE);
+         if (write(RowWorker::REPLY_DESCRIPTOR, RowWorker::ROW_DONE, length) != ssize_t(length))
+         {
+            return BAD_INPUT;
+         }
+      }
+      return 0;
    }
 }
 
@@ -141,6 +169,8 @@ int main(int argc, char** argv)
       return PopulationRun(line).Run();
    case CommandLine::MERGE:
       return Summary::Merge(line.mergeDir);
+   case CommandLine::ROW_WORKER:
+      return ServeRows();
    }
    return USAGE_ERROR;
 }

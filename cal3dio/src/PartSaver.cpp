@@ -11,8 +11,6 @@
 #include <cal3d/global.h>
 #include <cal3d/saver.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -20,9 +18,6 @@ namespace Cal3DIO
 {
    namespace
    {
-      const PartExtensions XML_EXTENSIONS = {".xsf", ".xmf", ".xrf"};
-      const PartExtensions BINARY_EXTENSIONS = {".csf", ".cmf", ".crf"};
-
       TextOutput& operator<<(TextOutput& out, const CalVector& vector)
       {
          return out << vector.x << " " << vector.y << " " << vector.z;
@@ -124,33 +119,6 @@ namespace Cal3DIO
          }
          return true;
       }
-
-      bool EndsWith(const std::string& path, const char* ending)
-      {
-         const std::size_t length = std::strlen(ending);
-         return path.size() >= length &&
-                std::equal(path.end() - length, path.end(), ending, [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == b;
-                });
-      }
-   }
-
-   const PartExtensions& ExtensionsOf(PartFormat format)
-   {
-      return format == PartFormat::XML ? XML_EXTENSIONS : BINARY_EXTENSIONS;
-   }
-
-   PartFormat FormatOf(const std::string& path)
-   {
-      // Cal3D looks at the last three letters only, and so do we.
-      for (const char* ending : {XML_EXTENSIONS.skeleton, XML_EXTENSIONS.mesh, XML_EXTENSIONS.material, ".xaf"})
-      {
-         if (EndsWith(path, ending + 1))
-         {
-            return PartFormat::XML;
-         }
-      }
-      return PartFormat::BINARY;
    }
 
    bool SaveCoreSkeleton(const std::string& path, CalCoreSkeleton& skeleton, std::string& error)

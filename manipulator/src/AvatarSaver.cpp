@@ -6,8 +6,8 @@
 #include <dtUtil/xmlreader.h>
 #include <dtUtil/log.h>
 
+#include <Cal3DIO/PartFileCheck.h>
 #include <Cal3DIO/XmlText.h>
-#include <dtAnim/partfilecheck.h>
 
 #include <cal3d/coremodel.h>
 #include <cal3d/model.h>
@@ -30,9 +30,9 @@ namespace Morvex
       const char* const SKELETON_NAME = "skeleton";
       const char* const EXTRA_DATA_SUFFIX = "_ZembrinInfo.xml";
 
-      dtAnim::PartKind KindOf(CalCoreSkeleton*) { return dtAnim::PartKind::SKELETON; }
-      dtAnim::PartKind KindOf(CalCoreMesh*) { return dtAnim::PartKind::MESH; }
-      dtAnim::PartKind KindOf(CalCoreMaterial*) { return dtAnim::PartKind::MATERIAL; }
+      Cal3DIO::PartKind KindOf(CalCoreSkeleton*) { return Cal3DIO::PartKind::SKELETON; }
+      Cal3DIO::PartKind KindOf(CalCoreMesh*) { return Cal3DIO::PartKind::MESH; }
+      Cal3DIO::PartKind KindOf(CalCoreMaterial*) { return Cal3DIO::PartKind::MATERIAL; }
       bool SaveCal3D(const std::string& path, CalCoreSkeleton* part, std::string& reason)
       {
          return Cal3DIO::SaveCoreSkeleton(path, *part, reason);
@@ -57,7 +57,7 @@ namespace Morvex
             error = WriteError(pending, reason);
             return false;
          }
-         reason = dtAnim::CheckPartFile(pending.temporary, KindOf(part));
+         reason = Cal3DIO::CheckPartFile(pending.temporary, KindOf(part));
          if (!reason.empty())
          {
             error = WriteError(pending, "it does not read back: " + reason);

@@ -2,7 +2,7 @@
 // and the fault, nothing crashes, and nothing in the character's folder is
 // written or changed. Add a row to extend the table.
 #include <dtAnim/cal3ddatabase.h>
-#include <dtAnim/partfilecheck.h>
+#include <Cal3DIO/PartFileCheck.h>
 
 #include "LogCapture.h"
 #include "TestFiles.h"
@@ -291,7 +291,7 @@ namespace
       GTEST_FLAG_SET(death_test_style, "threadsafe");
       ZembrinTest::TempDir folder;
       ZembrinTest::WriteText(folder.File("skin.xrf"), MATERIAL);
-      EXPECT_EXIT(std::exit(dtAnim::CheckPartFile(folder.File("skin.xrf"), dtAnim::PartKind::MATERIAL).empty() ? 0 : 1),
+      EXPECT_EXIT(std::exit(Cal3DIO::CheckPartFile(folder.File("skin.xrf"), Cal3DIO::PartKind::MATERIAL).empty() ? 0 : 1),
                   ::testing::ExitedWithCode(0), "");
    }
 }

@@ -1,6 +1,8 @@
 #ifndef CAL3DIO_PARTSAVER_H
 #define CAL3DIO_PARTSAVER_H
 
+#include <Cal3DIO/PartFormat.h>
+
 #include <string>
 
 class CalCoreMaterial;
@@ -9,26 +11,6 @@ class CalCoreSkeleton;
 
 namespace Cal3DIO
 {
-   /// The two file formats of Cal3D's parts.
-   enum class PartFormat
-   {
-      XML,   ///< .xsf, .xmf, .xrf
-      BINARY ///< .csf, .cmf, .crf
-   };
-
-   /// The file name endings of one format, with their dot.
-   struct PartExtensions
-   {
-      const char* skeleton;
-      const char* mesh;
-      const char* material;
-   };
-   const PartExtensions& ExtensionsOf(PartFormat format);
-
-   /// The format Cal3D reads a part file in: XML when the name ends in one of
-   /// the XML endings (any case), binary otherwise.
-   PartFormat FormatOf(const std::string& path);
-
    /// Save one part in the format its path names. XML is written by our own
    /// streaming writer: every number as the shortest text that reads back as
    /// the same float, so Cal3D loads exactly the values saved; binary by

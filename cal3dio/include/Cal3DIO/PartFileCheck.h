@@ -1,10 +1,10 @@
-#ifndef DTANIM_PARTFILECHECK_H
-#define DTANIM_PARTFILECHECK_H
+#ifndef CAL3DIO_PARTFILECHECK_H
+#define CAL3DIO_PARTFILECHECK_H
 
 #include <string>
 #include <vector>
 
-namespace dtAnim
+namespace Cal3DIO
 {
    /// The kinds of Cal3D part file a character names.
    enum class PartKind

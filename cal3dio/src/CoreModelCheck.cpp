@@ -1,13 +1,13 @@
-#include <dtAnim/coremodelcheck.h>
+#include <Cal3DIO/CoreModelCheck.h>
 
-#include <dtAnim/partfilecheck.h>
+#include <Cal3DIO/PartFileCheck.h>
 
 #include <cal3d/cal3d.h>
 #include <cal3d/coretrack.h>
 
 #include <cmath>
 
-namespace dtAnim
+namespace Cal3DIO
 {
    namespace
    {

@@ -1,11 +1,11 @@
-#ifndef DTANIM_COREMODELCHECK_H
-#define DTANIM_COREMODELCHECK_H
+#ifndef CAL3DIO_COREMODELCHECK_H
+#define CAL3DIO_COREMODELCHECK_H
 
 #include <string>
 
 class CalCoreModel;
 
-namespace dtAnim
+namespace Cal3DIO
 {
    /// Checks a loaded core model before anything builds a model instance on it
    /// or works on it: at least one bone in a tree Cal3D can walk, meshes with

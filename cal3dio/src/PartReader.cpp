@@ -1,0 +1,66 @@
+#include <Cal3DIO/PartReader.h>
+
+#include <Cal3DIO/PartFormat.h>
+
+#include "PartRules.h"
+#include "WholeFile.h"
+#include "XmlPartReader.h"
+
+#include <cal3d/error.h>
+#include <cal3d/loader.h>
+
+namespace Cal3DIO
+{
+   namespace
+   {
+      /// One part from its file: XML read by our reader into a new object,
+      /// binary checked and then loaded by Cal3D from the same bytes, so the
+      /// file cannot change in between.
+      template <class Part, class ReadXml, class LoadBinary>
+      cal3d::RefPtr<Part> ReadPart(const std::string& path, PartKind kind, std::string& problem, ReadXml readXml,
+                                   LoadBinary loadBinary)
+      {
+         std::string data;
+         if (!ReadWholeFile(path, data))
+         {
+            problem = "no such file";
+            return nullptr;
+         }
+         if (FormatOf(path) == PartFormat::XML)
+         {
+            cal3d::RefPtr<Part> part = new Part;
+            problem = readXml(data, *part);
+            return problem.empty() ? part : nullptr;
+         }
+         problem = CheckBinaryData(data, kind);
+         if (!problem.empty())
+         {
+            return nullptr;
+         }
+         cal3d::RefPtr<Part> part = loadBinary(&data[0]);
+         if (!part)
+         {
+            problem = CalError::getLastErrorDescription();
+         }
+         return part;
+      }
+   }
+
+   CalCoreSkeletonPtr ReadCoreSkeleton(const std::string& path, std::string& problem)
+   {
+      return ReadPart<CalCoreSkeleton>(path, PartKind::SKELETON, problem, ReadXmlSkeleton,
+                                       [](void* data) { return CalLoader::loadCoreSkeleton(data); });
+   }
+
+   CalCoreMeshPtr ReadCoreMesh(const std::string& path, std::string& problem)
+   {
+      return ReadPart<CalCoreMesh>(path, PartKind::MESH, problem, ReadXmlMesh,
+                                   [](void* data) { return CalLoader::loadCoreMesh(data); });
+   }
+
+   CalCoreMaterialPtr ReadCoreMaterial(const std::string& path, std::string& problem)
+   {
+      return ReadPart<CalCoreMaterial>(path, PartKind::MATERIAL, problem, ReadXmlMaterial,
+                                       [](void* data) { return CalLoader::loadCoreMaterial(data); });
+   }
+}
