@@ -5,6 +5,7 @@
 #include <dtAnim/characterfilehandler.h>
 #include <dtUtil/xmlreader.h>
 #include <dtUtil/log.h>
+#include <dtUtil/stringutils.h>
 
 #include <cal3d/coremodel.h>
 #include <cal3d/error.h>
@@ -31,6 +32,8 @@ namespace Morvex
       const char* const SKELETON_NAME = "skeleton";
       const char* const SKELETON_EXTENSION = ".xsf";
       const char* const EXTRA_DATA_SUFFIX = "_ZembrinInfo.xml";
+      // Weight, height and a few dozen special points.
+      const std::size_t EXTRA_DATA_MAX_BYTES = 1 << 20;
 
       // Saving a Cal3D part does not notice a short write, so each file is read
       // back before it may replace anything.
@@ -74,7 +77,7 @@ namespace Morvex
          std::string shown;
          for (std::size_t at = 0; at < name.size(); ++at)
          {
-            const std::size_t length = Kelvo::XmlCharacterLength(name, at);
+            const std::size_t length = dtUtil::XmlCharacterLength(name, at);
             if (length == 0 || static_cast<unsigned char>(name[at]) < 0x20)
             {
                shown += '?';
@@ -187,8 +190,11 @@ namespace Morvex
       class ExtraDataHandler : public dtUtil::XmlHandler
       {
       public:
-         void startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
-                           const xercesc::Attributes& attributes) override
+         std::string mRoot;
+         std::vector<std::string> mPointNames;
+
+      protected:
+         void StartElement(const XMLCh* localName, const XMLCh*, const xercesc::Attributes& attributes) override
          {
             const std::string element = dtUtil::ToUtf8(localName);
             if (mRoot.empty())
@@ -200,9 +206,6 @@ namespace Morvex
                mPointNames.push_back(dtUtil::AttributeValue(attributes, "name"));
             }
          }
-
-         std::string mRoot;
-         std::vector<std::string> mPointNames;
       };
 
       std::vector<std::string> PointNames(const SpecialPointMap& points)
@@ -230,7 +233,7 @@ namespace Morvex
       {
          ExtraDataHandler handler;
          std::string reason;
-         if (!dtUtil::ReadXmlFile(file.temporary, handler, reason))
+         if (!dtUtil::ReadXmlFile(file.temporary, EXTRA_DATA_MAX_BYTES, handler, reason))
          {
             return ReadBackFailure(file, reason, error);
          }
@@ -324,7 +327,7 @@ namespace Morvex
          {
             dtAnim::CharacterFileHandler handler;
             std::string reason;
-            if (!dtUtil::ReadXmlFile(file.temporary, handler, reason))
+            if (!dtUtil::ReadXmlFile(file.temporary, dtAnim::CharacterFileHandler::MAX_FILE_BYTES, handler, reason))
             {
                return ReadBackFailure(file, reason, error);
             }

@@ -167,10 +167,12 @@ namespace dtAnim
             {
                return false;
             }
-            if (core.loadCoreAnimation(path, PartName(animation)) < 0)
+            const int id = core.loadCoreAnimation(path, PartName(animation));
+            if (id < 0)
             {
                return FailCal3D("animation", path);
             }
+            core.getCoreAnimation(id)->setFilename(path);
          }
          const ModelProblem problem = CheckCoreModel(core, skeletonPath);
          return problem.reason.empty() || Fail("character part", problem.file, problem.reason);
@@ -213,7 +215,7 @@ namespace dtAnim
       }
       CharacterFileHandler handler;
       std::string problem;
-      if (!dtUtil::ReadXmlFile(filename, handler, problem))
+      if (!dtUtil::ReadXmlFile(filename, CharacterFileHandler::MAX_FILE_BYTES, handler, problem))
       {
          Fail("character file", filename, problem);
          return nullptr;

@@ -1,9 +1,8 @@
 #include <dtAnim/partfilecheck.h>
 
+#include <dtUtil/fileutils.h>
 #include <dtUtil/xmlreader.h>
 
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <locale>
 #include <map>
 #include <sstream>
@@ -26,8 +24,6 @@ namespace dtAnim
       // Cal3D makes one coordinate array per texture coordinate set, even for a
       // submesh without vertices; real files carry a handful.
       const int MAX_TEXTURE_SETS = 16;
-      // Deeper XML than any part file needs; Cal3D's XML parser recurses per level.
-      const std::size_t MAX_XML_DEPTH = 16;
 
       const std::size_t INT_SIZE = 4;
       const std::size_t FLOAT_SIZE = 4;
@@ -39,17 +35,10 @@ namespace dtAnim
          return text;
       }
 
-      bool ReadWholeFile(const std::string& path, std::string& data)
+      std::string TooManyBones(int count)
       {
-         std::ifstream file(path, std::ios::binary);
-         if (!file)
-         {
-            return false;
-         }
-         std::ostringstream text;
-         text << file.rdbuf();
-         data = text.str();
-         return true;
+         return "a skeleton of " + std::to_string(count) + " bones, more than the " + std::to_string(MAX_BONES) +
+                " that 16-bit joint indices (glTF's) can name";
       }
 
       /// Walks a binary part file as Cal3D's reader does, never past its end.
@@ -129,6 +118,10 @@ namespace dtAnim
          if (!in.Header("CSF\0") || !in.Int(boneCount) || boneCount <= 0)
          {
             return "not a Cal3D skeleton file or one without bones";
+         }
+         if (boneCount > MAX_BONES)
+         {
+            return TooManyBones(boneCount);
          }
          std::vector<BoneLinks> bones;
          for (int id = 0; id < boneCount; ++id)
@@ -301,13 +294,17 @@ namespace dtAnim
       public:
          Element root;
 
-         void startElement(const XMLCh*, const XMLCh*, const XMLCh* qName,
-                           const xercesc::Attributes& attributes) override
+         void characters(const XMLCh* const text, const XMLSize_t length) override
          {
-            if (mOpen.size() >= MAX_XML_DEPTH)
+            if (!mOpen.empty())
             {
-               throw dtUtil::XmlRefused("elements nested too deeply");
+               mOpen.back()->text += dtUtil::ToUtf8(std::basic_string<XMLCh>(text, text + length).c_str());
             }
+         }
+
+      protected:
+         void StartElement(const XMLCh*, const XMLCh* qName, const xercesc::Attributes& attributes) override
+         {
             Element& parent = mOpen.empty() ? root : *mOpen.back();
             parent.children.emplace_back();
             Element& element = parent.children.back();
@@ -319,15 +316,7 @@ namespace dtAnim
             mOpen.push_back(&element);
          }
 
-         void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override { mOpen.pop_back(); }
-
-         void characters(const XMLCh* const text, const XMLSize_t length) override
-         {
-            if (!mOpen.empty())
-            {
-               mOpen.back()->text += dtUtil::ToUtf8(std::basic_string<XMLCh>(text, text + length).c_str());
-            }
-         }
+         void EndElement() override { mOpen.pop_back(); }
 
       private:
          std::vector<Element*> mOpen;
@@ -417,10 +406,28 @@ namespace dtAnim
          std::size_t mNext = 0;
       };
 
-      bool ParseInt(const std::string& text, int& value)
+      /// A decimal integer that fits int: an optional '-' and up to nine digits.
+      bool IsDecimalInt(const std::string& token)
+      {
+         const std::size_t digits = token.size() - (token[0] == '-' ? 1 : 0);
+         return digits > 0 && digits <= 9 && token.find_first_not_of("0123456789", token.size() - digits) == std::string::npos;
+      }
+
+      /// Exactly count blank-separated decimal integers. Cal3D reads ids with
+      /// atoi or a stream, which take "five" for 0 and "2x" for 2.
+      bool ReadIds(const std::string& text, int count, int* ids)
       {
          std::istringstream in(text);
-         return static_cast<bool>(in >> value);
+         std::string token;
+         for (int i = 0; i < count; ++i)
+         {
+            if (!(in >> token) || !IsDecimalInt(token))
+            {
+               return false;
+            }
+            ids[i] = std::stoi(token);
+         }
+         return !(in >> token);
       }
 
       std::string CheckXmlBone(const Element& bone, int id, BoneLinks& links)
@@ -436,14 +443,14 @@ namespace dtAnim
             return where + "translation or rotation missing or not numbers";
          }
          const Element* parent = cursor.Take("PARENTID", true);
-         if (parent == nullptr || !ParseInt(parent->text, links.parent))
+         if (parent == nullptr || !ReadIds(parent->text, 1, &links.parent))
          {
-            return where + "parent id missing";
+            return where + "parent id missing or not a whole number";
          }
          while (const Element* child = cursor.Take("CHILDID", true))
          {
             links.children.emplace_back();
-            if (!ParseInt(child->text, links.children.back()))
+            if (!ReadIds(child->text, 1, &links.children.back()))
             {
                return where + "child id is not a number";
             }
@@ -453,6 +460,10 @@ namespace dtAnim
 
       std::string CheckXmlSkeleton(const Element& skeleton)
       {
+         if (skeleton.children.size() > static_cast<std::size_t>(MAX_BONES))
+         {
+            return TooManyBones(static_cast<int>(skeleton.children.size()));
+         }
          std::vector<BoneLinks> bones(skeleton.children.size());
          if (bones.empty())
          {
@@ -471,16 +482,10 @@ namespace dtAnim
 
       bool IdsInRange(const std::string& text, int count, int low, int high)
       {
-         std::istringstream in(text);
-         int id = 0;
-         for (int i = 0; i < count; ++i)
-         {
-            if (!(in >> id) || id < low || id >= high)
-            {
-               return false;
-            }
-         }
-         return true;
+         int ids[2] = {0, 0};
+         return ReadIds(text, count, ids) && std::all_of(ids, ids + count, [low, high](int id) {
+                   return id >= low && id < high;
+                });
       }
 
       std::string CheckXmlVertex(const Element& vertex, int textureSets, bool hasSprings, int vertexCount)
@@ -515,9 +520,14 @@ namespace dtAnim
          for (int i = 0; i < influences; ++i)
          {
             const Element* influence = cursor.Take("INFLUENCE", true);
+            int bone = 0;
             if (influence == nullptr || influence->attributes.count("ID") == 0)
             {
                return "fewer INFLUENCE elements with an ID than NUMINFLUENCES";
+            }
+            if (!ReadIds(influence->attributes.at("ID"), 1, &bone))
+            {
+               return "an INFLUENCE whose ID is not a whole number";
             }
          }
          if (hasSprings && cursor.Take("PHYSIQUE", true) == nullptr)
@@ -545,14 +555,12 @@ namespace dtAnim
          for (int i = 0; i < faces; ++i)
          {
             const Element* face = cursor.Take("FACE", false);
+            int ids[3] = {0, 0, 0};
             if (face == nullptr || face->attributes.count("VERTEXID") == 0 ||
-                !HoldsNumbers(face->attributes.at("VERTEXID"), 3))
+                !ReadIds(face->attributes.at("VERTEXID"), 3, ids))
             {
                return "fewer FACE elements with three VERTEXID numbers than NUMFACES";
             }
-            std::istringstream text(face->attributes.at("VERTEXID"));
-            int ids[3] = {0, 0, 0};
-            text >> ids[0] >> ids[1] >> ids[2];
             const std::string problem = CheckFace(ids, vertices);
             if (!problem.empty())
             {
@@ -699,20 +707,13 @@ namespace dtAnim
 
       std::string CheckXmlPart(const std::string& path, PartKind kind)
       {
-         std::string text;
-         if (!ReadWholeFile(path, text))
+         std::string text, problem;
+         if (!dtUtil::FileUtils::GetInstance().ReadFileWithin(path, MAX_PART_FILE_BYTES, text, problem))
          {
-            return "no such file";
+            return problem;
          }
-         text = WrapTopLevel(text);
          ElementTreeHandler tree;
-         std::string problem;
-         const auto parseText = [&text, &path](xercesc::SAX2XMLReader& reader) {
-            const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(),
-                                                    path.c_str());
-            reader.parse(source);
-         };
-         if (!dtUtil::ReadXml(tree, parseText, problem))
+         if (!dtUtil::ReadXmlText(WrapTopLevel(text), tree, problem))
          {
             return problem;
          }
@@ -756,6 +757,45 @@ namespace dtAnim
       }
    }
 
+   namespace
+   {
+      /// The loop and depth part of CheckBoneHierarchy, for parents that each
+      /// name a bone or are -1.
+      std::string CheckBoneDepth(const std::vector<BoneLinks>& bones)
+      {
+         // Each bone's chain is walked up to the first bone whose depth is known,
+         // and every bone is walked once: linear in the bones.
+         const int UNKNOWN = 0, ON_THE_WALK = -1;
+         std::vector<int> depth(bones.size(), UNKNOWN);
+         std::vector<int> walk;
+         for (int id = 0; id < static_cast<int>(bones.size()); ++id)
+         {
+            walk.clear();
+            int at = id;
+            for (; at >= 0 && depth[at] == UNKNOWN; at = bones[at].parent)
+            {
+               depth[at] = ON_THE_WALK;
+               walk.push_back(at);
+            }
+            if (at >= 0 && depth[at] == ON_THE_WALK)
+            {
+               return "bone " + std::to_string(id) + ": its parents form a loop";
+            }
+            int next = at < 0 ? 1 : depth[at] + 1;
+            for (auto bone = walk.rbegin(); bone != walk.rend(); ++bone, ++next)
+            {
+               depth[*bone] = next;
+            }
+            if (next - 1 > MAX_BONE_DEPTH)
+            {
+               return "bone " + std::to_string(id) + ": a chain of more than " + std::to_string(MAX_BONE_DEPTH) +
+                      " bones from a root";
+            }
+         }
+         return std::string();
+      }
+   }
+
    std::string CheckBoneHierarchy(const std::vector<BoneLinks>& bones)
    {
       const int count = static_cast<int>(bones.size());
@@ -779,18 +819,7 @@ namespace dtAnim
             listed[child] = true;
          }
       }
-      for (int id = 0; id < count; ++id)
-      {
-         int ancestor = bones[id].parent;
-         for (int steps = 0; ancestor >= 0; ++steps, ancestor = bones[ancestor].parent)
-         {
-            if (steps >= count)
-            {
-               return "bone " + std::to_string(id) + ": its parents form a loop";
-            }
-         }
-      }
-      return std::string();
+      return CheckBoneDepth(bones);
    }
 
    std::string CheckFace(const int (&vertexIds)[3], int vertexCount)
@@ -811,10 +840,10 @@ namespace dtAnim
       {
          return CheckXmlPart(path, kind);
       }
-      std::string data;
-      if (!ReadWholeFile(path, data))
+      std::string data, problem;
+      if (!dtUtil::FileUtils::GetInstance().ReadFileWithin(path, MAX_PART_FILE_BYTES, data, problem))
       {
-         return "no such file";
+         return problem;
       }
       ByteReader in(data);
       switch (kind)
