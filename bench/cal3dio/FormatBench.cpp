@@ -3,8 +3,8 @@
 // - the checked load of a generated figure of about 216,000 vertices against
 //   Cal3D's own load of the same files (goal: at most 1.25 times);
 // - our XML writer against Cal3D's XML saver on the same model (at most 0.15);
-// - zembrin-adapt on that figure's export (convert, height, volume, save)
-//   against Cal3D's own load of the result (at most 2);
+// - zembrin-adapt on that figure's export (conversion by Trandle, height,
+//   volume, save) against Cal3D's own load of the result (at most 2);
 // - a table of 1,000 rows over one export of the default size with -j 2 (at
 //   least 25 figures per second);
 // - the peak memory of the checked load against Cal3D's load (at most 2).
@@ -214,8 +214,8 @@ int main(int argc, char** argv)
    // every other measure reads.
    Generate(folder, "Large", detail);
    const std::string adapted = folder + "/adapted/avatar.xml";
-   const std::vector<std::string> adapt = {STAGE + "/zembrin-adapt", folder + "/Large.exp", "--convert", "--height",
-                                           "1.80", "--total-volume", "1.05", "-o", adapted};
+   const std::vector<std::string> adapt = {STAGE + "/zembrin-adapt", folder + "/Large.exp", "--height", "1.80",
+                                           "--total-volume", "1.05", "-o", adapted};
    const double adaptSeconds = Seconds([&] { Require(Kelvo::RunProgram(adapt) == 0, "zembrin-adapt failed"); });
    const Character character = ReadCharacter(adapted);
 

@@ -1,9 +1,9 @@
 #include <Cal3DIO/PartFileCheck.h>
 
 #include "PartRules.h"
-#include "WholeFile.h"
 #include "XmlPartReader.h"
 
+#include <Cal3DIO/FileRead.h>
 #include <Cal3DIO/PartFormat.h>
 
 #include <cal3d/corematerial.h>
@@ -98,6 +98,10 @@ namespace Cal3DIO
          if (!in.Header("CSF\0") || !in.Int(boneCount) || boneCount <= 0)
          {
             return "not a Cal3D skeleton file or one without bones";
+         }
+         if (boneCount > MAX_BONES)
+         {
+            return TooManyBones(boneCount);
          }
          std::vector<BoneLinks> bones;
          for (int id = 0; id < boneCount; ++id)
@@ -281,6 +285,51 @@ namespace Cal3DIO
       }
    }
 
+   std::string TooManyBones(int count)
+   {
+      return "a skeleton of " + std::to_string(count) + " bones, more than the " + std::to_string(MAX_BONES) +
+             " that 16-bit joint indices (glTF's) can name";
+   }
+
+   namespace
+   {
+      /// The loop and depth part of CheckBoneHierarchy, for parents that each
+      /// name a bone or are -1.
+      std::string CheckBoneDepth(const std::vector<BoneLinks>& bones)
+      {
+         // Each bone's chain is walked up to the first bone whose depth is known,
+         // and every bone is walked once: linear in the bones.
+         const int UNKNOWN = 0, ON_THE_WALK = -1;
+         std::vector<int> depth(bones.size(), UNKNOWN);
+         std::vector<int> walk;
+         for (int id = 0; id < static_cast<int>(bones.size()); ++id)
+         {
+            walk.clear();
+            int at = id;
+            for (; at >= 0 && depth[at] == UNKNOWN; at = bones[at].parent)
+            {
+               depth[at] = ON_THE_WALK;
+               walk.push_back(at);
+            }
+            if (at >= 0 && depth[at] == ON_THE_WALK)
+            {
+               return "bone " + std::to_string(id) + ": its parents form a loop";
+            }
+            int next = at < 0 ? 1 : depth[at] + 1;
+            for (auto bone = walk.rbegin(); bone != walk.rend(); ++bone, ++next)
+            {
+               depth[*bone] = next;
+            }
+            if (next - 1 > MAX_BONE_DEPTH)
+            {
+               return "bone " + std::to_string(id) + ": a chain of more than " + std::to_string(MAX_BONE_DEPTH) +
+                      " bones from a root";
+            }
+         }
+         return std::string();
+      }
+   }
+
    std::string CheckBoneHierarchy(const std::vector<BoneLinks>& bones)
    {
       const int count = static_cast<int>(bones.size());
@@ -304,18 +353,7 @@ namespace Cal3DIO
             listed[child] = true;
          }
       }
-      for (int id = 0; id < count; ++id)
-      {
-         int ancestor = bones[id].parent;
-         for (int steps = 0; ancestor >= 0; ++steps, ancestor = bones[ancestor].parent)
-         {
-            if (steps >= count)
-            {
-               return "bone " + std::to_string(id) + ": its parents form a loop";
-            }
-         }
-      }
-      return std::string();
+      return CheckBoneDepth(bones);
    }
 
    std::string CheckFace(const int (&vertexIds)[3], int vertexCount)
@@ -348,10 +386,10 @@ namespace Cal3DIO
 
    std::string CheckPartFile(const std::string& path, PartKind kind)
    {
-      std::string data;
-      if (!ReadWholeFile(path, data))
+      std::string data, problem;
+      if (!ReadFileWithin(path, MAX_PART_FILE_BYTES, data, problem))
       {
-         return "no such file";
+         return problem;
       }
       return FormatOf(path) == PartFormat::XML ? CheckXmlText(data, kind) : CheckBinaryData(data, kind);
    }

@@ -1,9 +1,9 @@
 #include <Cal3DIO/PartReader.h>
 
+#include <Cal3DIO/FileRead.h>
 #include <Cal3DIO/PartFormat.h>
 
 #include "PartRules.h"
-#include "WholeFile.h"
 #include "XmlPartReader.h"
 
 #include <cal3d/error.h>
@@ -21,9 +21,8 @@ namespace Cal3DIO
                                    LoadBinary loadBinary)
       {
          std::string data;
-         if (!ReadWholeFile(path, data))
+         if (!ReadFileWithin(path, MAX_PART_FILE_BYTES, data, problem))
          {
-            problem = "no such file";
             return nullptr;
          }
          if (FormatOf(path) == PartFormat::XML)

@@ -18,6 +18,9 @@ namespace Cal3DIO
    const std::string COLLAPSE_PROBLEM = "a level-of-detail collapse onto a vertex that does not exist";
    const std::string SPRING_PROBLEM = "a spring on a vertex that does not exist";
 
+   /// The reason a skeleton of count bones is refused.
+   std::string TooManyBones(int count);
+
    /// The check of a binary part's bytes: empty when Cal3D's loader may read them.
    std::string CheckBinaryData(const std::string& data, PartKind kind);
 }

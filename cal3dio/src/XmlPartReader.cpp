@@ -22,7 +22,7 @@ namespace Cal3DIO
    namespace
    {
       // Deeper XML than any part file needs.
-      const std::size_t MAX_XML_DEPTH = 15;
+      const std::size_t MAX_XML_DEPTH = 16;
       // The fewest bytes one element of a kind takes, so that a count can be
       // weighed against what is left of the file before room is made for it.
       const std::size_t SMALLEST_VERTEX = 32;
@@ -79,7 +79,27 @@ namespace Cal3DIO
             return true;
          }
 
-         bool Int(int& value) { return Read(value); }
+         /// A decimal integer that fits int: an optional '-' and up to nine
+         /// digits. Cal3D reads ids with atoi or a stream, which take "five"
+         /// for 0 and "2x" for 2.
+         bool Int(int& value)
+         {
+            SkipBlanks();
+            const char* start = mAt;
+            const char* digits = start != mEnd && *start == '-' ? start + 1 : start;
+            const char* end = digits;
+            while (end != mEnd && *end >= '0' && *end <= '9')
+            {
+               ++end;
+            }
+            if (end == digits || end - digits > 9 || (end != mEnd && !IsBlank(*end)))
+            {
+               return false;
+            }
+            std::from_chars(start, end, value);
+            mAt = end;
+            return true;
+         }
 
          bool Floats(float* values, int count)
          {
@@ -282,13 +302,12 @@ namespace Cal3DIO
             return static_cast<std::size_t>(count) <= (mSize - mIn.Position()) / size;
          }
 
-         /// Passes over what follows the part, which must be well-formed too.
-         bool Finish()
+         /// Reads the rest of the text, which must be well-formed too.
+         void Finish()
          {
             while (mIn.Next() && mIn.GetKind() != XmlScanner::FINISHED)
             {
             }
-            return !Malformed();
          }
 
          bool Malformed() const { return !mIn.Problem().empty(); }
@@ -379,10 +398,9 @@ namespace Cal3DIO
          {
             problem = readMain(in);
          }
-         if (problem.empty() && !in.Finish())
-         {
-            problem = in.XmlProblem();
-         }
+         // Text that is not well-formed XML is refused for that, wherever it
+         // is at fault, before anything it holds.
+         in.Finish();
          return Refused(in, problem);
       }
 
@@ -405,7 +423,7 @@ namespace Cal3DIO
          }
          if (!in.Take("PARENTID") || !in.IntValue(links.parent))
          {
-            return where + "parent id missing";
+            return where + "parent id missing or not a whole number";
          }
          while (in.Take("CHILDID"))
          {
@@ -439,6 +457,10 @@ namespace Cal3DIO
          std::vector<BoneLinks> bones;
          while (in.Child())
          {
+            if (bones.size() == static_cast<std::size_t>(MAX_BONES))
+            {
+               return TooManyBones(MAX_BONES + 1);
+            }
             bones.emplace_back();
             const std::string problem = ReadBone(in, int(bones.size() - 1), skeleton, bones.back());
             if (!problem.empty())
@@ -512,8 +534,15 @@ namespace Cal3DIO
          for (CalCoreSubmesh::Influence& influence : vertex.vectorInfluence)
          {
             std::string_view bone;
-            if (!in.Take("INFLUENCE") || !in.Attribute("ID", bone) || !ReadInts(bone, &influence.boneId, 1) ||
-                !in.WeightValue(influence.weight))
+            if (!in.Take("INFLUENCE") || !in.Attribute("ID", bone))
+            {
+               return "fewer INFLUENCE elements with an ID than NUMINFLUENCES";
+            }
+            if (!ReadInts(bone, &influence.boneId, 1))
+            {
+               return "an INFLUENCE whose ID is not a whole number";
+            }
+            if (!in.WeightValue(influence.weight))
             {
                return "fewer INFLUENCE elements with an ID than NUMINFLUENCES";
             }

@@ -139,6 +139,15 @@ namespace Cal3DIO
       return false;
    }
 
+   bool XmlScanner::Refuse(const std::string& reason)
+   {
+      if (mProblem.empty())
+      {
+         mProblem = reason;
+      }
+      return false;
+   }
+
    bool XmlScanner::Fail(const std::string& reason)
    {
       return FailAt(mTagStart, reason);
@@ -330,7 +339,7 @@ namespace Cal3DIO
       }
       if (mOpen.size() >= mMaxDepth)
       {
-         return Fail("elements nested too deeply");
+         return Refuse("elements nested more than " + std::to_string(mMaxDepth) + " deep");
       }
       mPendingEnd = mInput[mPos] == '/';
       mPos += mPendingEnd ? 2 : 1;
@@ -378,7 +387,7 @@ namespace Cal3DIO
       }
       if (StartsWith(mInput, mPos, "<!DOCTYPE"))
       {
-         return Fail("a document type declaration is not allowed");
+         return Refuse("document type declarations are not accepted");
       }
       if (StartsWith(mInput, mPos, "<!"))
       {

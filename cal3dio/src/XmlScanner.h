@@ -73,6 +73,8 @@ namespace Cal3DIO
       bool CheckReferences(std::string_view text, std::size_t offset);
       void SkipSpace();
       bool FailAt(std::size_t position, const std::string& reason);
+      /// Records a problem that no place in the text explains better.
+      bool Refuse(const std::string& reason);
 
       std::string_view mInput;
       std::size_t mMaxDepth;

@@ -73,4 +73,19 @@ namespace Cal3DIO
       }
       return valid;
    }
+
+   bool IsXmlSafeName(const std::string& name)
+   {
+      for (std::size_t at = 0; at < name.size();)
+      {
+         const std::size_t length = XmlCharacterLength(name, at);
+         const unsigned char c = static_cast<unsigned char>(name[at]);
+         if (length == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+         {
+            return false;
+         }
+         at += length;
+      }
+      return true;
+   }
 }

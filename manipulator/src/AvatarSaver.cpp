@@ -29,6 +29,8 @@ namespace Morvex
       const char* const LOG_SOURCE = "Morvex::AvatarSaver::SaveModel";
       const char* const SKELETON_NAME = "skeleton";
       const char* const EXTRA_DATA_SUFFIX = "_ZembrinInfo.xml";
+      // Weight, height and a few dozen special points.
+      const std::size_t EXTRA_DATA_MAX_BYTES = 1 << 20;
 
       Cal3DIO::PartKind KindOf(CalCoreSkeleton*) { return Cal3DIO::PartKind::SKELETON; }
       Cal3DIO::PartKind KindOf(CalCoreMesh*) { return Cal3DIO::PartKind::MESH; }
@@ -199,8 +201,11 @@ namespace Morvex
       class ExtraDataHandler : public dtUtil::XmlHandler
       {
       public:
-         void startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
-                           const xercesc::Attributes& attributes) override
+         std::string mRoot;
+         std::vector<std::string> mPointNames;
+
+      protected:
+         void StartElement(const XMLCh* localName, const XMLCh*, const xercesc::Attributes& attributes) override
          {
             const std::string element = dtUtil::ToUtf8(localName);
             if (mRoot.empty())
@@ -212,9 +217,6 @@ namespace Morvex
                mPointNames.push_back(dtUtil::AttributeValue(attributes, "name"));
             }
          }
-
-         std::string mRoot;
-         std::vector<std::string> mPointNames;
       };
 
       std::vector<std::string> PointNames(const SpecialPointMap& points)
@@ -242,7 +244,7 @@ namespace Morvex
       {
          ExtraDataHandler handler;
          std::string reason;
-         if (!dtUtil::ReadXmlFile(file.temporary, handler, reason))
+         if (!dtUtil::ReadXmlFile(file.temporary, EXTRA_DATA_MAX_BYTES, handler, reason))
          {
             return ReadBackFailure(file, reason, error);
          }
@@ -337,7 +339,7 @@ namespace Morvex
          {
             dtAnim::CharacterFileHandler handler;
             std::string reason;
-            if (!dtUtil::ReadXmlFile(file.temporary, handler, reason))
+            if (!dtUtil::ReadXmlFile(file.temporary, dtAnim::CharacterFileHandler::MAX_FILE_BYTES, handler, reason))
             {
                return ReadBackFailure(file, reason, error);
             }

@@ -1,6 +1,7 @@
 #ifndef CAL3DIO_PARTFILECHECK_H
 #define CAL3DIO_PARTFILECHECK_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace Cal3DIO
       ANIMATION
    };
 
+   /// Bones a skeleton may have: glTF names joints with 16-bit indices.
+   const int MAX_BONES = 65535;
+   /// Bones in one chain from a root: Cal3D and our walks recurse per level, and
+   /// a human skeleton is a few dozen deep.
+   const int MAX_BONE_DEPTH = 1000;
+   /// Bytes of one part file: several times the largest figure's biggest mesh,
+   /// refused from its size before it is read.
+   const std::size_t MAX_PART_FILE_BYTES = std::size_t(64) << 20;
+
    /// Parent and children of one bone, as a skeleton file or a loaded skeleton
    /// gives them.
    struct BoneLinks
@@ -25,7 +35,8 @@ namespace Cal3DIO
 
    /// Empty when the bones form a tree Cal3D can walk: every parent is -1 or
    /// names a bone, every child names a bone whose parent is the bone that lists
-   /// it (once), and no parent chain loops; otherwise the reason.
+   /// it (once), and no parent chain loops or is longer than MAX_BONE_DEPTH;
+   /// otherwise the reason. Linear in the bones.
    std::string CheckBoneHierarchy(const std::vector<BoneLinks>& bones);
 
    /// Empty when each of a face's vertex ids names one of vertexCount vertices,

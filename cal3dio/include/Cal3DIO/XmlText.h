@@ -14,6 +14,10 @@ namespace Cal3DIO
    /// (with out partly written) for a control character or a byte sequence that
    /// is not UTF-8, which XML cannot carry.
    bool AppendXmlAttributeValue(const std::string& text, std::string& out);
+
+   /// True for a name every writer of ours can carry: UTF-8 of characters XML
+   /// allows (of the control characters, tab, line feed and carriage return).
+   bool IsXmlSafeName(const std::string& name);
 }
 
 #endif

@@ -169,10 +169,12 @@ namespace dtAnim
             {
                return Fail("animation", path, problem);
             }
-            if (core.loadCoreAnimation(path, PartName(animation)) < 0)
+            const int id = core.loadCoreAnimation(path, PartName(animation));
+            if (id < 0)
             {
                return FailCal3D("animation", path);
             }
+            core.getCoreAnimation(id)->setFilename(path);
          }
          const Cal3DIO::ModelProblem fault = Cal3DIO::CheckCoreModel(core, skeletonPath);
          return fault.reason.empty() || Fail("character part", fault.file, fault.reason);
@@ -215,7 +217,7 @@ namespace dtAnim
       }
       CharacterFileHandler handler;
       std::string problem;
-      if (!dtUtil::ReadXmlFile(filename, handler, problem))
+      if (!dtUtil::ReadXmlFile(filename, CharacterFileHandler::MAX_FILE_BYTES, handler, problem))
       {
          Fail("character file", filename, problem);
          return nullptr;
