@@ -89,7 +89,8 @@ namespace
    {
       dtAnim::CharacterFileHandler handler;
       std::string error;
-      Require(dtUtil::ReadXmlFile(path, handler, error), path + ": " + error);
+      Require(dtUtil::ReadXmlFile(path, dtAnim::CharacterFileHandler::MAX_FILE_BYTES, handler, error),
+              path + ": " + error);
       const std::string folder = path.substr(0, path.find_last_of('/') + 1);
       Character character;
       character.skeleton = folder + handler.mSkeletonFile;
