@@ -147,12 +147,20 @@ int RowWorker::Stop()
 bool RowWorker::Adapt(const std::vector<std::string>& arguments, int& exitStatus)
 {
    exitStatus = 0;
-   if (mProcess < 0 && !Start())
+   const std::string request = Csv::Format(arguments) + "\n";
+   // A worker that ended between rows took no row with it: it starts afresh.
+   bool sent = mProcess >= 0 && WriteAll(mRequests, request);
+   if (!sent)
    {
-      exitStatus = NOT_STARTED;
-      return false;
+      Stop();
+      if (!Start())
+      {
+         exitStatus = NOT_STARTED;
+         return false;
+      }
+      sent = WriteAll(mRequests, request);
    }
-   if (!WriteAll(mRequests, Csv::Format(arguments) + "\n") || !ReadReply(mReplies))
+   if (!sent || !ReadReply(mReplies))
    {
       exitStatus = Stop();
       return false;

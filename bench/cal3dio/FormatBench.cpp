@@ -167,6 +167,40 @@ namespace
               "the figure generator failed");
    }
 
+   /// A working folder for zembrin-adapt whose zembrin_data is the staged one
+   /// but for the RAMSIS support files, which are those of the generated
+   /// export in folder: the converter takes them from there.
+   std::string HomeFor(const std::string& folder)
+   {
+      namespace fs = std::filesystem;
+      const std::string home = folder + "/home";
+      const fs::path data = fs::path(STAGE) / "zembrin_data";
+      fs::create_directories(home + "/zembrin_data/ramsis_exp");
+      fs::create_symlink(fs::path(STAGE) / "Trandle", home + "/Trandle");
+      for (const fs::directory_entry& entry : fs::directory_iterator(data))
+      {
+         if (entry.path().filename() != "ramsis_exp")
+         {
+            fs::create_symlink(entry.path(), home + "/zembrin_data/" + entry.path().filename().string());
+         }
+      }
+      for (const char* support : {"HSBonesDescription.txt", "HSFaces.txt"})
+      {
+         fs::copy_file(folder + "/" + support, home + "/zembrin_data/ramsis_exp/" + support);
+      }
+      return home;
+   }
+
+   /// Runs the program with the working folder given; its exit status.
+   int RunIn(const std::string& folder, const std::vector<std::string>& arguments)
+   {
+      const std::filesystem::path before = std::filesystem::current_path();
+      std::filesystem::current_path(folder);
+      const int status = Kelvo::RunProgram(arguments);
+      std::filesystem::current_path(before);
+      return status;
+   }
+
    struct Result
    {
       std::string measure;
@@ -217,7 +251,8 @@ int main(int argc, char** argv)
    const std::string adapted = folder + "/adapted/avatar.xml";
    const std::vector<std::string> adapt = {STAGE + "/zembrin-adapt", folder + "/Large.exp", "--height", "1.80",
                                            "--total-volume", "1.05", "-o", adapted};
-   const double adaptSeconds = Seconds([&] { Require(Kelvo::RunProgram(adapt) == 0, "zembrin-adapt failed"); });
+   const std::string home = HomeFor(folder);
+   const double adaptSeconds = Seconds([&] { Require(RunIn(home, adapt) == 0, "zembrin-adapt failed"); });
    const Character character = ReadCharacter(adapted);
 
    // Memory first, while this process is small: each load in a fresh process.

@@ -128,6 +128,7 @@ namespace Cal3DIO
             }
          }
 
+         /// A finite float or double.
          template <class Number>
          bool Read(Number& value)
          {
@@ -155,11 +156,7 @@ namespace Cal3DIO
                return false;
             }
             mAt = result.ptr;
-            if constexpr (std::is_floating_point<Number>::value)
-            {
-               return std::isfinite(value);
-            }
-            return true;
+            return std::isfinite(value);
          }
 
          const char* mAt;
