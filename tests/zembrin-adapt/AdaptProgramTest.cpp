@@ -321,3 +321,88 @@ TEST(AdaptProgramTest, GltfExportOfTheResultIsWrittenOrClearlyRefused)
              1);
    EXPECT_NE(ZembrinTest::ReadText(folder.File("out.txt")).find(folder.File("missing/m.glb")), std::string::npos);
 }
+
+TEST(AdaptProgramTest, BinaryFormatSavesCal3DsBinaryPartsOfTheSameFigure)
+{
+   ZembrinTest::TempDir folder;
+   const std::vector<std::string> options = {TargetCharacter(), "--height", "1.75", "--weight", "70", "--json"};
+   std::vector<std::string> xml = options, binary = options;
+   xml.insert(xml.end(), {"-o", folder.File("xml/avatar.xml")});
+   binary.insert(binary.end(), {"--format", "binary", "-o", folder.File("binary/avatar.xml")});
+   ASSERT_EQ(AdaptTest::RunAdapt(xml, folder.File("xml.json")), 0);
+   ASSERT_EQ(AdaptTest::RunAdapt(binary, folder.File("binary.json")), 0);
+   const std::string character = ZembrinTest::ReadText(folder.File("binary/avatar.xml"));
+   EXPECT_NE(character.find("fileName=\"skeleton.csf\""), std::string::npos) << character;
+   EXPECT_EQ(character.find(".xmf"), std::string::npos) << character;
+   EXPECT_EQ(ZembrinTest::ReadText(folder.File("binary/skeleton.csf")).substr(0, 3), "CSF");
+   // Both formats keep every float exactly, so the figures measure the same.
+   const auto measured = [&folder](const char* report) {
+      const std::string text = ZembrinTest::ReadText(folder.File(report));
+      return text.substr(std::min(text.size(), text.find("\"requested\"")));
+   };
+   EXPECT_EQ(measured("xml.json"), measured("binary.json"));
+   EXPECT_NE(measured("xml.json").find("\"weight\": 70}"), std::string::npos) << measured("xml.json");
+   EXPECT_EQ(AdaptTest::RunAdapt({TargetCharacter(), "--format", "csv", "-o", folder.File("csv/avatar.xml")},
+                                 folder.File("usage.txt")),
+             2);
+}
+
+TEST(AdaptProgramTest, TableRowsSurviveAWorkerThatIsKilled)
+{
+   ZembrinTest::TempDir folder;
+   std::string table = "id,input,height\n";
+   const int rows = 24;
+   for (int i = 0; i < rows; ++i)
+   {
+      table += "r" + std::to_string(i) + "," + TargetCharacter() + "," + std::to_string(1.6 + 0.01 * i) + "\n";
+   }
+   ZembrinTest::WriteText(folder.File("people.csv"), table);
+   const std::string out = folder.File("out");
+   std::vector<std::string> arguments = {AdaptTest::ProgramPath(), "--table", folder.File("people.csv"), "--out-dir",
+                                         out, "-j", "1"};
+   std::vector<char*> argv;
+   for (std::string& argument : arguments)
+   {
+      argv.push_back(argument.data());
+   }
+   argv.push_back(nullptr);
+   pid_t run = 0;
+   ASSERT_EQ(posix_spawn(&run, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+   // Once some rows are done, the run's worker is killed in the middle of its work.
+   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+   while ((!fs::exists(out) || CountFolders(out) < 3) && std::chrono::steady_clock::now() < deadline)
+   {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+   }
+   bool killed = false;
+   for (const auto& entry : fs::directory_iterator("/proc"))
+   {
+      std::ifstream status(entry.path() / "status");
+      std::string line;
+      while (!killed && std::getline(status, line))
+      {
+         if (line == "PPid:\t" + std::to_string(run))
+         {
+            killed = kill(std::stoi(entry.path().filename().string()), SIGKILL) == 0;
+         }
+      }
+   }
+   int status = 0;
+   waitpid(run, &status, 0);
+   ASSERT_TRUE(killed) << "no worker of the run was found";
+   const std::vector<std::string> summary = AdaptTest::CsvLinesWithout(out + "/summary.csv", "seconds");
+   ASSERT_EQ(summary.size(), std::size_t(rows + 1));
+   int failed = 0;
+   for (const std::string& line : summary)
+   {
+      if (line.find(",failed,") != std::string::npos)
+      {
+         ++failed;
+         EXPECT_NE(line.find("status 137"), std::string::npos) << line;
+      }
+   }
+   // The row it held fails (unless it was between rows); every other is adapted.
+   EXPECT_LE(failed, 1);
+   EXPECT_EQ(CountFolders(out), rows - failed);
+   EXPECT_EQ(WEXITSTATUS(status), failed == 0 ? 0 : 1);
+}
