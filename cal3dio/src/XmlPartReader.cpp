@@ -227,20 +227,29 @@ namespace Cal3DIO
          /// elements; afterwards the element is closed.
          bool Value(std::string_view& text)
          {
+            // Most values are one piece of text without references, taken as
+            // it stands; others are joined and resolved.
             text = std::string_view();
-            bool pieces = false;
+            bool first = true;
+            bool joined = false;
             while (mIn.Next() && mIn.GetKind() == XmlScanner::TEXT)
             {
-               if (!pieces && mIn.Text().find('&') == std::string_view::npos)
+               const std::string_view piece = mIn.Text();
+               if (first && piece.find('&') == std::string_view::npos)
                {
-                  text = mIn.Text();
+                  text = piece;
                }
                else
                {
-                  mResolved = (pieces ? mResolved : std::string(text)) + XmlScanner::Resolve(mIn.Text(), false);
+                  if (!joined)
+                  {
+                     mResolved.assign(text.data(), text.size());
+                     joined = true;
+                  }
+                  mResolved += XmlScanner::Resolve(piece, false);
                   text = mResolved;
                }
-               pieces = pieces || text.data() == mResolved.data();
+               first = false;
             }
             if (mIn.GetKind() == XmlScanner::START)
             {

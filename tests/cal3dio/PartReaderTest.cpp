@@ -114,19 +114,23 @@ namespace
       ExpectReadAsCal3DReads(folder.File("odd.xrf"));
    }
 
-   TEST(PartReaderTest, ReadsACharacterReferenceInsideANumberAsTheCharacter)
+   TEST(PartReaderTest, ReadsNumbersAsTheXmlMeansThem)
    {
-      // Cal3D's own loader reads garbage from here on; the README named this
-      // as what our check could not catch before Cal3D read the file.
+      // A character reference inside a number, and a number split by a
+      // comment: Cal3D's own loader reads garbage from there on (the README
+      // named the first as what our check could not catch before Cal3D read it).
       TempDir folder;
       ZembrinTest::WriteText(folder.File("reference.xmf"),
                              "<MESH NUMSUBMESH=\"1\"><SUBMESH NUMVERTICES=\"1\" NUMFACES=\"0\" MATERIAL=\"0\" "
                              "NUMLODSTEPS=\"0\" NUMSPRINGS=\"0\" NUMTEXCOORDS=\"0\"><VERTEX NUMINFLUENCES=\"0\">"
-                             "<POS>1 &#50;.25 3</POS><NORM>0 0 1</NORM></VERTEX></SUBMESH></MESH>");
+                             "<POS>1 &#50;.25 3</POS><NORM>0 <!-- up -->0.5 1</NORM></VERTEX></SUBMESH></MESH>");
       std::string problem;
       CalCoreMeshPtr mesh = Cal3DIO::ReadCoreMesh(folder.File("reference.xmf"), problem);
       ASSERT_TRUE(mesh) << problem;
-      EXPECT_EQ(2.25f, mesh->getCoreSubmesh(0)->getVectorVertex()[0].position.y);
+      const CalCoreSubmesh::Vertex& vertex = mesh->getCoreSubmesh(0)->getVectorVertex()[0];
+      EXPECT_EQ(2.25f, vertex.position.y);
+      EXPECT_EQ(0.5f, vertex.normal.y);
+      EXPECT_EQ(1.0f, vertex.normal.z);
    }
 
    TEST(PartReaderTest, RefusesXmlThatIsNotWellFormedNamingTheLine)
