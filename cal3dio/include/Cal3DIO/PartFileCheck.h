@@ -43,12 +43,14 @@ namespace Cal3DIO
    /// otherwise the reason. Cal3D indexes its vertices with them unchecked.
    std::string CheckFace(const int (&vertexIds)[3], int vertexCount);
 
-   /// Checks a part file before Cal3D reads it, for what Cal3D's own readers do
-   /// not survive: counts that exceed the file, strings without their end,
-   /// missing elements and attributes, and (for skeletons, whose loader already
-   /// walks the bones) a broken hierarchy. The file's format is chosen as Cal3D
-   /// chooses it, by the last three letters of its name. Empty when Cal3D may
-   /// read the file, otherwise the reason.
+   /// Checks a part file as the readers of PartReader.h do, for what Cal3D's
+   /// own readers do not survive: XML that is not well-formed, counts that
+   /// exceed the file, strings without their end, missing elements and
+   /// attributes, values that do not hold their numbers, and (for skeletons,
+   /// whose loader already walks the bones) a broken hierarchy. An XML part is
+   /// read into objects that are thrown away. The file's format is chosen as
+   /// Cal3D chooses it, by the last three letters of its name. Empty when the
+   /// file may be read, otherwise the reason.
    std::string CheckPartFile(const std::string& path, PartKind kind);
 }
 
