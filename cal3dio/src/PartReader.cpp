@@ -9,6 +9,8 @@
 #include <cal3d/error.h>
 #include <cal3d/loader.h>
 
+#include <sstream>
+
 namespace Cal3DIO
 {
    namespace
@@ -36,7 +38,10 @@ namespace Cal3DIO
          {
             return nullptr;
          }
-         cal3d::RefPtr<Part> part = loadBinary(&data[0]);
+         // A stream, not Cal3D's buffer reader: that one reads on past the end
+         // of the bytes wherever a layout differs from what the check knows.
+         std::istringstream bytes(data);
+         cal3d::RefPtr<Part> part = loadBinary(bytes);
          if (!part)
          {
             problem = CalError::getLastErrorDescription();
@@ -48,18 +53,18 @@ namespace Cal3DIO
    CalCoreSkeletonPtr ReadCoreSkeleton(const std::string& path, std::string& problem)
    {
       return ReadPart<CalCoreSkeleton>(path, PartKind::SKELETON, problem, ReadXmlSkeleton,
-                                       [](void* data) { return CalLoader::loadCoreSkeleton(data); });
+                                       [](std::istream& bytes) { return CalLoader::loadCoreSkeleton(bytes); });
    }
 
    CalCoreMeshPtr ReadCoreMesh(const std::string& path, std::string& problem)
    {
       return ReadPart<CalCoreMesh>(path, PartKind::MESH, problem, ReadXmlMesh,
-                                   [](void* data) { return CalLoader::loadCoreMesh(data); });
+                                   [](std::istream& bytes) { return CalLoader::loadCoreMesh(bytes); });
    }
 
    CalCoreMaterialPtr ReadCoreMaterial(const std::string& path, std::string& problem)
    {
       return ReadPart<CalCoreMaterial>(path, PartKind::MATERIAL, problem, ReadXmlMaterial,
-                                       [](void* data) { return CalLoader::loadCoreMaterial(data); });
+                                       [](std::istream& bytes) { return CalLoader::loadCoreMaterial(bytes); });
    }
 }
