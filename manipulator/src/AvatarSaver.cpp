@@ -3,6 +3,8 @@
 #include <Kelvo/StringUtils.h>
 #include <dtAnim/cal3dmodelwrapper.h>
 #include <dtAnim/characterfilehandler.h>
+#include <dtAnim/coremodelcheck.h>
+#include <dtAnim/partfilecheck.h>
 #include <dtUtil/xmlreader.h>
 #include <dtUtil/log.h>
 #include <dtUtil/stringutils.h>
@@ -17,6 +19,7 @@
 #include "SaveTransaction.h"
 
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <ctime>
 #include <set>
@@ -36,10 +39,19 @@ namespace Morvex
       const std::size_t EXTRA_DATA_MAX_BYTES = 1 << 20;
 
       // Saving a Cal3D part does not notice a short write, so each file is read
-      // back before it may replace anything.
-      bool IsReadable(const std::string& path, CalCoreSkeleton*) { return static_cast<bool>(CalLoader::loadCoreSkeleton(path)); }
-      bool IsReadable(const std::string& path, CalCoreMesh*) { return static_cast<bool>(CalLoader::loadCoreMesh(path)); }
-      bool IsReadable(const std::string& path, CalCoreMaterial*) { return static_cast<bool>(CalLoader::loadCoreMaterial(path)); }
+      // back, checked as our loader checks it, before it may replace anything.
+      bool IsReadable(const std::string& path, CalCoreSkeleton*)
+      {
+         return dtAnim::CheckPartFile(path, dtAnim::PartKind::SKELETON).empty() && CalLoader::loadCoreSkeleton(path);
+      }
+      bool IsReadable(const std::string& path, CalCoreMesh*)
+      {
+         return dtAnim::CheckPartFile(path, dtAnim::PartKind::MESH).empty() && CalLoader::loadCoreMesh(path);
+      }
+      bool IsReadable(const std::string& path, CalCoreMaterial*)
+      {
+         return dtAnim::CheckPartFile(path, dtAnim::PartKind::MATERIAL).empty() && CalLoader::loadCoreMaterial(path);
+      }
       bool SaveCal3D(const std::string& path, CalCoreSkeleton* part) { return CalSaver::saveCoreSkeleton(path, part); }
       bool SaveCal3D(const std::string& path, CalCoreMesh* part) { return CalSaver::saveCoreMesh(path, part); }
       bool SaveCal3D(const std::string& path, CalCoreMaterial* part) { return CalSaver::saveCoreMaterial(path, part); }
@@ -93,9 +105,8 @@ namespace Morvex
       /// the character's folder once an extension is appended.
       bool IsSafePartName(const std::string& name)
       {
-         std::string ignored;
          return name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos &&
-                Kelvo::AppendXmlAttributeValue(name, ignored);
+                dtUtil::IsXmlSafeName(name);
       }
 
       /// name + extension, made unique among the files of one save by a numeric
@@ -169,16 +180,35 @@ namespace Morvex
          return text.str();
       }
 
-      /// False with the reason when a point's name or bone cannot be written.
-      bool CheckSpecialPointNames(const SpecialPointMap& points, std::string& error)
+      bool IsFinite(const osg::Vec3f& vector)
       {
-         std::string ignored;
-         for (const SpecialPointMap::value_type& entry : points)
+         return std::isfinite(vector.x()) && std::isfinite(vector.y()) && std::isfinite(vector.z());
+      }
+
+      /// False with the reason when weight, height or a special point cannot be
+      /// written as numbers and names a reader takes back.
+      bool CheckExtraData(const AvatarSaver::AvatarExtraData& record, std::string& error)
+      {
+         if (!std::isfinite(record.weight) || !std::isfinite(record.height))
          {
-            if (entry.second.valid() && (!Kelvo::AppendXmlAttributeValue(entry.second->GetName(), ignored) ||
-                                         !Kelvo::AppendXmlAttributeValue(entry.second->GetBone(), ignored)))
+            error = "The weight or the height is not a finite number; the character was not saved.";
+            return false;
+         }
+         for (const SpecialPointMap::value_type& entry : record.specialPoints)
+         {
+            SpecialPoint* point = entry.second.get();
+            if (point == nullptr)
             {
-               error = "The special point \"" + ShownName(entry.second->GetName()) + "\" has a name that cannot be saved.";
+               continue;
+            }
+            if (!dtUtil::IsXmlSafeName(point->GetName()) || !dtUtil::IsXmlSafeName(point->GetBone()))
+            {
+               error = "The special point \"" + ShownName(point->GetName()) + "\" has a name that cannot be saved.";
+               return false;
+            }
+            if (!IsFinite(point->GetPosition()) || !IsFinite(point->GetLookAt()) || !IsFinite(point->GetLookUp()))
+            {
+               error = "The special point \"" + ShownName(point->GetName()) + "\" has a coordinate that is not a finite number.";
                return false;
             }
          }
@@ -219,6 +249,21 @@ namespace Morvex
             }
          }
          return names;
+      }
+
+      /// Our loader checks a whole character once its parts are read; what it
+      /// would refuse is not saved.
+      bool ReadsBackWhole(CalCoreModel& core, std::string& error)
+      {
+         const dtAnim::ModelProblem problem = dtAnim::CheckCoreModel(core, SKELETON_NAME);
+         if (!problem.reason.empty())
+         {
+            error = "The character would not read back (" +
+                    (problem.file.empty() ? std::string() : ShownName(problem.file) + ": ") + ShownName(problem.reason) +
+                    "); it was not saved.";
+            return false;
+         }
+         return true;
       }
 
       bool ReadBackFailure(const PendingFile& file, const std::string& reason, std::string& error)
@@ -384,7 +429,7 @@ namespace Morvex
          return Fail("There is no character to save.");
       }
       std::string error;
-      if (!CheckSpecialPointNames(record.specialPoints, error))
+      if (!CheckExtraData(record, error))
       {
          return Fail(error);
       }
@@ -402,7 +447,7 @@ namespace Morvex
       {
          written = writer.AddPart(coreModel->getCoreMaterial(materialId), MATERIAL, error);
       }
-      if (!written || !writer.Finish(record, error))
+      if (!written || !ReadsBackWhole(*coreModel, error) || !writer.Finish(record, error))
       {
          return Fail(error);
       }
@@ -413,7 +458,7 @@ namespace Morvex
    {
       mLastError.clear();
       std::string error;
-      if (!CheckSpecialPointNames(record.specialPoints, error))
+      if (!CheckExtraData(record, error))
       {
          return Fail(error);
       }

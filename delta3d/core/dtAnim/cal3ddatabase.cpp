@@ -2,6 +2,7 @@
 
 #include <dtAnim/characterfilehandler.h>
 #include <dtAnim/coremodelcheck.h>
+#include <dtAnim/coremodelrelease.h>
 #include <dtAnim/partfilecheck.h>
 #include <dtUtil/fileutils.h>
 #include <dtUtil/log.h>
@@ -62,7 +63,7 @@ namespace dtAnim
       /// Cal3D's readers trust their input; a file they would not survive is
       /// refused before they see it.
       bool Readable(const std::string& what, const std::string& directory, const std::string& fileName,
-                    PartKind kind)
+                    PartKind kind, int boneCount = 0)
       {
          const std::string path = Resolve(directory, fileName);
          if (!InsideFolder(fileName))
@@ -73,7 +74,7 @@ namespace dtAnim
          {
             return Fail(what, path, "no such file");
          }
-         const std::string problem = CheckPartFile(path, kind);
+         const std::string problem = CheckPartFile(path, kind, boneCount);
          return problem.empty() || Fail(what, path, problem);
       }
 
@@ -163,7 +164,8 @@ namespace dtAnim
          for (const CharacterFileHandler::Item& animation : handler.mAnimations)
          {
             const std::string path = Resolve(directory, animation.fileName);
-            if (!Readable("animation", directory, animation.fileName, PartKind::ANIMATION))
+            if (!Readable("animation", directory, animation.fileName, PartKind::ANIMATION,
+                          static_cast<int>(core.getCoreSkeleton()->getVectorCoreBone().size())))
             {
                return false;
             }
@@ -221,7 +223,7 @@ namespace dtAnim
          return nullptr;
       }
 
-      auto core = std::make_shared<CalCoreModel>(handler.mName.empty() ? filename : handler.mName);
+      std::shared_ptr<CalCoreModel> core = NewCoreModel(handler.mName.empty() ? filename : handler.mName);
       if (!LoadParts(*core, handler, DirectoryOf(filename)))
       {
          return nullptr;

@@ -260,7 +260,18 @@ namespace dtAnim
          return std::string();
       }
 
-      std::string CheckBinaryAnimation(ByteReader& in)
+      /// Cal3D looks up a track's bone in the skeleton while it reads the
+      /// track, and leaks the track when the bone or the keyframes are missing.
+      std::string CheckTrackHead(int bone, int keyframes, int boneCount)
+      {
+         if (bone < 0 || bone >= boneCount)
+         {
+            return "a track on bone id " + std::to_string(bone) + ", which does not exist";
+         }
+         return keyframes > 0 ? std::string() : "a track without keyframes";
+      }
+
+      std::string CheckBinaryAnimation(ByteReader& in, int boneCount)
       {
          const std::size_t keyframeSize = 8 * FLOAT_SIZE;
          int trackCount = 0;
@@ -274,6 +285,11 @@ namespace dtAnim
             if (!in.Int(bone) || !in.Count(keyframes, keyframeSize) || !in.Skip(keyframes * keyframeSize))
             {
                return "track " + std::to_string(track) + ": " + TRUNCATED;
+            }
+            const std::string problem = CheckTrackHead(bone, keyframes, boneCount);
+            if (!problem.empty())
+            {
+               return "track " + std::to_string(track) + ": " + problem;
             }
          }
          return std::string();
@@ -645,13 +661,18 @@ namespace dtAnim
          return cursor.AtEnd() ? std::string() : "more elements in a MATERIAL than NUMMAPS says";
       }
 
-      std::string CheckXmlTrack(const Element& track)
+      std::string CheckXmlTrack(const Element& track, int boneCount)
       {
          int keyframes = 0, bone = 0;
          if (track.name != "TRACK" || !CountAttribute(track, "BONEID", bone) ||
              !CountAttribute(track, "NUMKEYFRAMES", keyframes) || static_cast<std::size_t>(keyframes) != track.children.size())
          {
             return "a TRACK needs BONEID and NUMKEYFRAMES KEYFRAME elements";
+         }
+         const std::string problem = CheckTrackHead(bone, keyframes, boneCount);
+         if (!problem.empty())
+         {
+            return problem;
          }
          for (const Element& keyframe : track.children)
          {
@@ -665,7 +686,7 @@ namespace dtAnim
          return std::string();
       }
 
-      std::string CheckXmlAnimation(const Element& animation)
+      std::string CheckXmlAnimation(const Element& animation, int boneCount)
       {
          int tracks = 0;
          if (animation.attributes.count("DURATION") == 0 || !CountAttribute(animation, "NUMTRACKS", tracks) ||
@@ -673,7 +694,15 @@ namespace dtAnim
          {
             return "DURATION or NUMTRACKS missing, or not the number of TRACK elements";
          }
-         return FirstChildProblem(animation, "track", CheckXmlTrack);
+         for (std::size_t i = 0; i < animation.children.size(); ++i)
+         {
+            const std::string problem = CheckXmlTrack(animation.children[i], boneCount);
+            if (!problem.empty())
+            {
+               return "track " + std::to_string(i) + ": " + problem;
+            }
+         }
+         return std::string();
       }
 
       const char* MainElementName(PartKind kind)
@@ -705,7 +734,7 @@ namespace dtAnim
          return text.substr(0, body) + "<PARTFILE>" + text.substr(body) + "</PARTFILE>";
       }
 
-      std::string CheckXmlPart(const std::string& path, PartKind kind)
+      std::string CheckXmlPart(const std::string& path, PartKind kind, int boneCount)
       {
          std::string text, problem;
          if (!dtUtil::FileUtils::GetInstance().ReadFileWithin(path, MAX_PART_FILE_BYTES, text, problem))
@@ -741,7 +770,7 @@ namespace dtAnim
          case PartKind::MATERIAL:
             return CheckXmlMaterial(*main);
          default:
-            return CheckXmlAnimation(*main);
+            return CheckXmlAnimation(*main, boneCount);
          }
       }
 
@@ -834,11 +863,11 @@ namespace dtAnim
       return std::string();
    }
 
-   std::string CheckPartFile(const std::string& path, PartKind kind)
+   std::string CheckPartFile(const std::string& path, PartKind kind, int boneCount)
    {
       if (IsXmlName(path))
       {
-         return CheckXmlPart(path, kind);
+         return CheckXmlPart(path, kind, boneCount);
       }
       std::string data, problem;
       if (!dtUtil::FileUtils::GetInstance().ReadFileWithin(path, MAX_PART_FILE_BYTES, data, problem))
@@ -855,7 +884,7 @@ namespace dtAnim
       case PartKind::MATERIAL:
          return CheckBinaryMaterial(in);
       default:
-         return CheckBinaryAnimation(in);
+         return CheckBinaryAnimation(in, boneCount);
       }
    }
 }

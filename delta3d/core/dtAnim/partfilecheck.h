@@ -47,9 +47,11 @@ namespace dtAnim
    /// not survive: counts that exceed the file, strings without their end,
    /// missing elements and attributes, and (for skeletons, whose loader already
    /// walks the bones) a broken hierarchy. The file's format is chosen as Cal3D
-   /// chooses it, by the last three letters of its name. Empty when Cal3D may
+   /// chooses it, by the last three letters of its name. An animation is
+   /// checked against the boneCount bones of the skeleton it moves (Cal3D
+   /// looks its tracks' bones up while it reads them). Empty when Cal3D may
    /// read the file, otherwise the reason.
-   std::string CheckPartFile(const std::string& path, PartKind kind);
+   std::string CheckPartFile(const std::string& path, PartKind kind, int boneCount = 0);
 }
 
 #endif
