@@ -2,6 +2,7 @@
 
 #include <Kelvo/StringUtils.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -31,6 +32,8 @@ namespace
       "  -o, --output FILE      the character XML to write; the other files go beside it\n"
       "  --gltf FILE            also write the result as binary glTF 2.0 (for Blender,\n"
       "                         three.js, game engines)\n"
+      "  --faces FILE           the face list of an export (default: the HSFaces.txt\n"
+      "                         beside it, else the one in zembrin_data)\n"
       "\n"
       "Tables:\n"
       "  --table FILE           one figure per row; columns named like the long options\n"
@@ -62,10 +65,11 @@ namespace
       "  zembrin-adapt --table people.csv --out-dir adapted -j 4\n"
       "  zembrin-adapt --table people.csv --out-dir adapted --resume\n";
 
+   /// A positive number that stays finite as a float (1e300 does not).
    bool ReadPositive(const std::string& text, float& value)
    {
       double number = 0.0;
-      if (!Kelvo::ReadNumber(text, number) || number <= 0.0)
+      if (!Kelvo::ReadNumber(text, number) || number <= 0.0 || !std::isfinite(float(number)))
       {
          return false;
       }
@@ -77,7 +81,7 @@ namespace
    bool ReadFactor(const std::string& text, float& percentage)
    {
       double factor = 0.0;
-      if (!Kelvo::ReadNumber(text, factor) || factor <= 0.0)
+      if (!Kelvo::ReadNumber(text, factor) || factor <= 0.0 || !std::isfinite(float(factor * 100.0)))
       {
          return false;
       }
@@ -202,6 +206,7 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       {"-o", {[&](const std::string& v) { output = v; return !v.empty(); }, "a file name"}},
       {"--output", {[&](const std::string& v) { output = v; return !v.empty(); }, "a file name"}},
       {"--gltf", {[&](const std::string& v) { gltf = v; return !v.empty(); }, "a file name"}},
+      {"--faces", {[&](const std::string& v) { faces = v; return !v.empty(); }, "a face list file"}},
       {"--table", {[&](const std::string& v) { table = v; return !v.empty(); }, "a CSV file"}},
       {"--out-dir", {[&](const std::string& v) { outDir = v; return !v.empty(); }, "a folder"}},
       {"-j", {[&](const std::string& v) { return ReadInteger(v, jobs) && jobs > 0; }, "a number of processes"}},

@@ -32,6 +32,8 @@ struct CommandLine
    bool json = false;
    /// Also write the result as binary glTF here (empty: no export).
    std::string gltf;
+   /// The face list of an export (empty: HSFaces.txt beside it, else the shipped one).
+   std::string faces;
 
    // A table of figures.
    std::string table;
