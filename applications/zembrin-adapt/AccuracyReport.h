@@ -23,9 +23,10 @@ public:
    /// reference: the figure before the adaptation, for the seam gaps.
    AccuracyReport(const Morvex::AdaptationPipeline::Options& requested, dtAnim::Cal3DModelWrapper* reference);
 
-   /// Reads and measures the saved character; false, with the reason, when
-   /// it cannot be read back.
-   bool Measure(const std::string& character, std::string& problem);
+   /// Reads and measures the saved character, which the report names
+   /// shownAs; false, with the reason, when it cannot be read back or a
+   /// measure is not a finite number.
+   bool Measure(const std::string& character, const std::string& shownAs, std::string& problem);
 
    double Stature() const;
    double Weight() const { return mWeight; }

@@ -4,6 +4,7 @@
 
 #include <Kelvo/StringUtils.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -36,6 +37,8 @@ namespace
       "  --format F             xml (default) or binary: the Cal3D skeleton, meshes and\n"
       "                         materials as .xsf/.xmf/.xrf or as .csf/.cmf/.crf; the\n"
       "                         character XML and the extra data are the same either way\n"
+      "  --faces FILE           the face list of an export (default: the HSFaces.txt\n"
+      "                         beside it, else the one in zembrin_data)\n"
       "\n"
       "Tables:\n"
       "  --table FILE           one figure per row; columns named like the long options\n"
@@ -67,10 +70,11 @@ namespace
       "  zembrin-adapt --table people.csv --out-dir adapted -j 4\n"
       "  zembrin-adapt --table people.csv --out-dir adapted --resume\n";
 
+   /// A positive number that stays finite as a float (1e300 does not).
    bool ReadPositive(const std::string& text, float& value)
    {
       double number = 0.0;
-      if (!Kelvo::ReadNumber(text, number) || number <= 0.0)
+      if (!Kelvo::ReadNumber(text, number) || number <= 0.0 || !std::isfinite(float(number)))
       {
          return false;
       }
@@ -82,7 +86,7 @@ namespace
    bool ReadFactor(const std::string& text, float& percentage)
    {
       double factor = 0.0;
-      if (!Kelvo::ReadNumber(text, factor) || factor <= 0.0)
+      if (!Kelvo::ReadNumber(text, factor) || factor <= 0.0 || !std::isfinite(float(factor * 100.0)))
       {
          return false;
       }
@@ -218,6 +222,7 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       {"--output", {[&](const std::string& v) { output = v; return !v.empty(); }, "a file name"}},
       {"--gltf", {[&](const std::string& v) { gltf = v; return !v.empty(); }, "a file name"}},
       {"--format", {[&](const std::string& v) { return ReadFormat(v, format); }, "xml or binary"}},
+      {"--faces", {[&](const std::string& v) { faces = v; return !v.empty(); }, "a face list file"}},
       {"--table", {[&](const std::string& v) { table = v; return !v.empty(); }, "a CSV file"}},
       {"--out-dir", {[&](const std::string& v) { outDir = v; return !v.empty(); }, "a folder"}},
       {"-j", {[&](const std::string& v) { return ReadInteger(v, jobs) && jobs > 0; }, "a number of processes"}},

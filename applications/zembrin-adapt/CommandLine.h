@@ -37,6 +37,8 @@ struct CommandLine
    std::string gltf;
    /// The format of the saved Cal3D parts (a table run's rows take the run's).
    Cal3DIO::PartFormat format = Cal3DIO::PartFormat::XML;
+   /// The face list of an export (empty: HSFaces.txt beside it, else the shipped one).
+   std::string faces;
 
    // A table of figures.
    std::string table;

@@ -7,6 +7,7 @@
 
 #include <dtCore/refptr.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,9 @@ public:
    const AccuracyReport* Report() const { return mReport.get(); }
 
 private:
+   /// The character (read back for the report first), and the glTF file when asked.
+   bool SaveOutputs(const std::filesystem::path& output);
+   bool MeasureTrialSave(const std::filesystem::path& output, std::string& problem);
    bool Load();
    bool LoadFromFile();
    bool LoadCharacter(const std::string& path);

@@ -322,13 +322,16 @@ SummaryRow PopulationRun::Adapt(const Row& row, RowWorker& worker, bool& ran) co
    }
    statusFile.close();
    fs::remove(status, error);
-   if (outcome != "ok")
+   // A process that wrote its result and then failed (a sanitizer's report at
+   // its exit, a crash while it ended) failed the row all the same.
+   if (outcome != "ok" || exitStatus != 0)
    {
       fs::remove_all(partial, error);
       const std::string message = outcome.rfind("error=", 0) == 0
                                      ? outcome.substr(6)
                                      : "the adaptation process ended with status " + std::to_string(exitStatus) +
-                                          " without a result (see " + log + ")";
+                                          (outcome == "ok" ? " after its result" : " without a result") + " (see " +
+                                          log + ")";
       SummaryRow failed = Failed(row.id, row.number, message);
       failed.seconds = seconds;
       return failed;

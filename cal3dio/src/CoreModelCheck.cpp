@@ -233,17 +233,26 @@ namespace Cal3DIO
       for (int id = 0; id < core.getCoreMeshCount() && problem.reason.empty(); ++id)
       {
          CalCoreMesh* mesh = core.getCoreMesh(id);
-         problem = ModelProblem{mesh->getFilename(), CheckMesh(*mesh, bones)};
+         if (mesh != nullptr)
+         {
+            problem = ModelProblem{mesh->getFilename(), CheckMesh(*mesh, bones)};
+         }
       }
       for (int id = 0; id < core.getCoreMaterialCount() && problem.reason.empty(); ++id)
       {
          CalCoreMaterial* material = core.getCoreMaterial(id);
-         problem = ModelProblem{material->getFilename(), CheckMaterial(*material)};
+         if (material != nullptr)
+         {
+            problem = ModelProblem{material->getFilename(), CheckMaterial(*material)};
+         }
       }
       for (int id = 0; id < core.getCoreAnimationCount() && problem.reason.empty(); ++id)
       {
          CalCoreAnimation* animation = core.getCoreAnimation(id);
-         problem = ModelProblem{animation->getFilename(), CheckAnimation(*animation, bones)};
+         if (animation != nullptr)
+         {
+            problem = ModelProblem{animation->getFilename(), CheckAnimation(*animation, bones)};
+         }
       }
       return problem;
    }

@@ -240,7 +240,7 @@ namespace Cal3DIO
          return std::string();
       }
 
-      std::string CheckBinaryAnimation(ByteReader& in)
+      std::string CheckBinaryAnimation(ByteReader& in, int boneCount)
       {
          const std::size_t keyframeSize = 8 * FLOAT_SIZE;
          int trackCount = 0;
@@ -255,12 +255,17 @@ namespace Cal3DIO
             {
                return "track " + std::to_string(track) + ": " + TRUNCATED;
             }
+            const std::string problem = CheckTrackHead(bone, keyframes, boneCount);
+            if (!problem.empty())
+            {
+               return "track " + std::to_string(track) + ": " + problem;
+            }
          }
          return std::string();
       }
 
       /// An XML part is checked by reading it into an object that is thrown away.
-      std::string CheckXmlText(const std::string& text, PartKind kind)
+      std::string CheckXmlText(const std::string& text, PartKind kind, int boneCount)
       {
          switch (kind)
          {
@@ -280,7 +285,7 @@ namespace Cal3DIO
             return ReadXmlMaterial(text, *material);
          }
          default:
-            return CheckXmlAnimation(text);
+            return CheckXmlAnimation(text, boneCount);
          }
       }
    }
@@ -368,7 +373,16 @@ namespace Cal3DIO
       return std::string();
    }
 
-   std::string CheckBinaryData(const std::string& data, PartKind kind)
+   std::string CheckTrackHead(int bone, int keyframes, int boneCount)
+   {
+      if (bone < 0 || bone >= boneCount)
+      {
+         return "a track on bone id " + std::to_string(bone) + ", which does not exist";
+      }
+      return keyframes > 0 ? std::string() : "a track without keyframes";
+   }
+
+   std::string CheckBinaryData(const std::string& data, PartKind kind, int boneCount)
    {
       ByteReader in(data);
       switch (kind)
@@ -380,17 +394,18 @@ namespace Cal3DIO
       case PartKind::MATERIAL:
          return CheckBinaryMaterial(in);
       default:
-         return CheckBinaryAnimation(in);
+         return CheckBinaryAnimation(in, boneCount);
       }
    }
 
-   std::string CheckPartFile(const std::string& path, PartKind kind)
+   std::string CheckPartFile(const std::string& path, PartKind kind, int boneCount)
    {
       std::string data, problem;
       if (!ReadFileWithin(path, MAX_PART_FILE_BYTES, data, problem))
       {
          return problem;
       }
-      return FormatOf(path) == PartFormat::XML ? CheckXmlText(data, kind) : CheckBinaryData(data, kind);
+      return FormatOf(path) == PartFormat::XML ? CheckXmlText(data, kind, boneCount)
+                                               : CheckBinaryData(data, kind, boneCount);
    }
 }

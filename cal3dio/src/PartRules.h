@@ -21,8 +21,13 @@ namespace Cal3DIO
    /// The reason a skeleton of count bones is refused.
    std::string TooManyBones(int count);
 
-   /// The check of a binary part's bytes: empty when Cal3D's loader may read them.
-   std::string CheckBinaryData(const std::string& data, PartKind kind);
+   /// Cal3D looks up a track's bone in the skeleton while it reads the track,
+   /// and leaks the track when the bone or the keyframes are missing.
+   std::string CheckTrackHead(int bone, int keyframes, int boneCount);
+
+   /// The check of a binary part's bytes (an animation's against the boneCount
+   /// bones of its skeleton): empty when Cal3D's loader may read them.
+   std::string CheckBinaryData(const std::string& data, PartKind kind, int boneCount = 0);
 }
 
 #endif

@@ -759,13 +759,18 @@ namespace Cal3DIO
          return std::string();
       }
 
-      std::string CheckTrack(PartParser& in)
+      std::string CheckTrack(PartParser& in, int boneCount)
       {
          int keyframes = 0, bone = 0, read = 0;
          std::string_view ignored;
          if (!in.Is("TRACK") || !in.Count("BONEID", bone) || !in.Count("NUMKEYFRAMES", keyframes))
          {
             return "a TRACK needs BONEID and NUMKEYFRAMES KEYFRAME elements";
+         }
+         const std::string head = CheckTrackHead(bone, keyframes, boneCount);
+         if (!head.empty())
+         {
+            return head;
          }
          for (; in.Child(); ++read)
          {
@@ -779,7 +784,7 @@ namespace Cal3DIO
          return read == keyframes ? std::string() : "a TRACK needs BONEID and NUMKEYFRAMES KEYFRAME elements";
       }
 
-      std::string CheckTracks(PartParser& in)
+      std::string CheckTracks(PartParser& in, int boneCount)
       {
          int tracks = 0, read = 0;
          std::string_view ignored;
@@ -790,7 +795,7 @@ namespace Cal3DIO
          }
          for (; in.Child(); ++read)
          {
-            const std::string problem = CheckTrack(in);
+            const std::string problem = CheckTrack(in, boneCount);
             if (!problem.empty())
             {
                return "track " + std::to_string(read) + ": " + problem;
@@ -816,8 +821,8 @@ namespace Cal3DIO
                       [&material](PartParser& in) { return ReadMaterialElements(in, material); });
    }
 
-   std::string CheckXmlAnimation(std::string_view text)
+   std::string CheckXmlAnimation(std::string_view text, int boneCount)
    {
-      return ReadPart(text, "ANIMATION", "XAF", [](PartParser& in) { return CheckTracks(in); });
+      return ReadPart(text, "ANIMATION", "XAF", [boneCount](PartParser& in) { return CheckTracks(in, boneCount); });
    }
 }

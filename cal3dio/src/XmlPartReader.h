@@ -15,8 +15,9 @@ namespace Cal3DIO
    std::string ReadXmlSkeleton(std::string_view text, CalCoreSkeleton& skeleton);
    std::string ReadXmlMesh(std::string_view text, CalCoreMesh& mesh);
    std::string ReadXmlMaterial(std::string_view text, CalCoreMaterial& material);
-   /// Animations are only checked: Cal3D's loader reads them (they are small).
-   std::string CheckXmlAnimation(std::string_view text);
+   /// Animations are only checked, against the boneCount bones of their
+   /// skeleton: Cal3D's loader reads them (they are small).
+   std::string CheckXmlAnimation(std::string_view text, int boneCount);
 }
 
 #endif

@@ -6,6 +6,7 @@
 #include <dtUtil/xmlreader.h>
 #include <dtUtil/log.h>
 
+#include <Cal3DIO/CoreModelCheck.h>
 #include <Cal3DIO/PartFileCheck.h>
 #include <Cal3DIO/XmlText.h>
 
@@ -15,6 +16,8 @@
 
 #include "SaveTransaction.h"
 
+#include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <ctime>
 #include <set>
@@ -104,9 +107,8 @@ namespace Morvex
       /// the character's folder once an extension is appended.
       bool IsSafePartName(const std::string& name)
       {
-         std::string ignored;
          return name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos &&
-                Cal3DIO::AppendXmlAttributeValue(name, ignored);
+                Cal3DIO::IsXmlSafeName(name);
       }
 
       /// name + extension, made unique among the files of one save by a numeric
@@ -180,16 +182,35 @@ namespace Morvex
          return text.str();
       }
 
-      /// False with the reason when a point's name or bone cannot be written.
-      bool CheckSpecialPointNames(const SpecialPointMap& points, std::string& error)
+      bool IsFinite(const osg::Vec3f& vector)
       {
-         std::string ignored;
-         for (const SpecialPointMap::value_type& entry : points)
+         return std::isfinite(vector.x()) && std::isfinite(vector.y()) && std::isfinite(vector.z());
+      }
+
+      /// False with the reason when weight, height or a special point cannot be
+      /// written as numbers and names a reader takes back.
+      bool CheckExtraData(const AvatarSaver::AvatarExtraData& record, std::string& error)
+      {
+         if (!std::isfinite(record.weight) || !std::isfinite(record.height))
          {
-            if (entry.second.valid() && (!Cal3DIO::AppendXmlAttributeValue(entry.second->GetName(), ignored) ||
-                                         !Cal3DIO::AppendXmlAttributeValue(entry.second->GetBone(), ignored)))
+            error = "The weight or the height is not a finite number; the character was not saved.";
+            return false;
+         }
+         for (const SpecialPointMap::value_type& entry : record.specialPoints)
+         {
+            SpecialPoint* point = entry.second.get();
+            if (point == nullptr)
             {
-               error = "The special point \"" + ShownName(entry.second->GetName()) + "\" has a name that cannot be saved.";
+               continue;
+            }
+            if (!Cal3DIO::IsXmlSafeName(point->GetName()) || !Cal3DIO::IsXmlSafeName(point->GetBone()))
+            {
+               error = "The special point \"" + ShownName(point->GetName()) + "\" has a name that cannot be saved.";
+               return false;
+            }
+            if (!IsFinite(point->GetPosition()) || !IsFinite(point->GetLookAt()) || !IsFinite(point->GetLookUp()))
+            {
+               error = "The special point \"" + ShownName(point->GetName()) + "\" has a coordinate that is not a finite number.";
                return false;
             }
          }
@@ -230,6 +251,21 @@ namespace Morvex
             }
          }
          return names;
+      }
+
+      /// Our loader checks a whole character once its parts are read; what it
+      /// would refuse is not saved.
+      bool ReadsBackWhole(CalCoreModel& core, std::string& error)
+      {
+         const Cal3DIO::ModelProblem problem = Cal3DIO::CheckCoreModel(core, SKELETON_NAME);
+         if (!problem.reason.empty())
+         {
+            error = "The character would not read back (" +
+                    (problem.file.empty() ? std::string() : ShownName(problem.file) + ": ") + ShownName(problem.reason) +
+                    "); it was not saved.";
+            return false;
+         }
+         return true;
       }
 
       bool ReadBackFailure(const PendingFile& file, const std::string& reason, std::string& error)
@@ -398,7 +434,7 @@ namespace Morvex
          return Fail("There is no character to save.");
       }
       std::string error;
-      if (!CheckSpecialPointNames(record.specialPoints, error))
+      if (!CheckExtraData(record, error))
       {
          return Fail(error);
       }
@@ -416,7 +452,7 @@ namespace Morvex
       {
          written = writer.AddPart(coreModel->getCoreMaterial(materialId), MATERIAL, error);
       }
-      if (!written || !writer.Finish(record, error))
+      if (!written || !ReadsBackWhole(*coreModel, error) || !writer.Finish(record, error))
       {
          return Fail(error);
       }
@@ -427,7 +463,7 @@ namespace Morvex
    {
       mLastError.clear();
       std::string error;
-      if (!CheckSpecialPointNames(record.specialPoints, error))
+      if (!CheckExtraData(record, error))
       {
          return Fail(error);
       }

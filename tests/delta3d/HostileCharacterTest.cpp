@@ -2,6 +2,8 @@
 // and the fault, nothing crashes, and nothing in the character's folder is
 // written or changed. Add a row to extend the table.
 #include <dtAnim/cal3ddatabase.h>
+#include <dtAnim/coremodelrelease.h>
+
 #include <Cal3DIO/PartFileCheck.h>
 
 #include "LogCapture.h"
@@ -140,6 +142,7 @@ namespace
          CalSaver::saveCoreSkeleton(File("skeleton.csf"), skeleton.get());
          CalSaver::saveCoreMesh(File("body.cmf"), mesh.get());
          CalSaver::saveCoreAnimation(File("nod.caf"), animation.get());
+         dtAnim::FreeAnimationTracks(*animation);
          Write("binary.xml", CharacterXml("skeleton.csf", "body.cmf", "nod.caf"));
       }
 
@@ -406,6 +409,11 @@ namespace
                   BODY + "submesh 0: vertex 1: an INFLUENCE whose ID is not a whole number"},
       HostileCase{"nonNumericParentId", "character.xml", Replace("skeleton.xsf", "<PARENTID>0<", "<PARENTID>0x<"),
                   "bone 1: parent id missing or not a whole number"},
+      HostileCase{"trackOnAMissingBone", "character.xml", Replace("nod.xaf", "BONEID=\"1\"", "BONEID=\"9\""),
+                  "nod.xaf\": track 0: a track on bone id 9, which does not exist"},
+      // Magic, version, duration and track count come before the first track's bone id.
+      HostileCase{"binaryTrackOnAMissingBone", "binary.xml", Patch("nod.caf", 16, 7),
+                  "nod.caf\": track 0: a track on bone id 7, which does not exist"},
       HostileCase{"infiniteBinaryKeyframe", "binary.xml",
                   Replace("nod.caf", FloatBytes(0.25f), FloatBytes(std::numeric_limits<float>::infinity())),
                   "nod.caf\": the track on bone 1: keyframe 0: a time or coordinate that is not a number or is huge"},

@@ -115,6 +115,9 @@ TEST(AdaptProgramTest, UsageErrorsExitWithTwoAndHelpShowsExamples)
       {TargetCharacter(), "--cut", "LeftWrist_j", "-o", "x.xml"},
       {TargetCharacter(), "--point", "Mouth=1,2", "-o", "x.xml"},
       {TargetCharacter(), "--weight"},
+      // Finite as text, infinite as the float the figure keeps.
+      {TargetCharacter(), "--weight", "1e300", "-o", "x.xml"},
+      {TargetCharacter(), "--torso-volume", "1e38", "-o", "x.xml"},
       {"--table", "t.csv"},
       {"--table", "t.csv", "--out-dir", "d", "--shard", "4/4"},
    };
@@ -149,6 +152,10 @@ TEST(AdaptProgramTest, BadInputsGiveOneLineNamingTheFileAndWriteNothing)
       {{TargetCharacter(), "--convert"}, "RAMSIS"},
       // The feet keep their size: no factor on the other bones reaches this.
       {{TargetCharacter(), "--height", "0.05"}, "cannot be reached"},
+      // Figures our own loader would refuse are not saved, with the report or without.
+      {{TargetCharacter(), "--height", "1e30"}, "would not read back"},
+      {{TargetCharacter(), "--height", "1e30", "--report"}, "would not read back"},
+      {{TargetCharacter(), "--torso-volume", "1e9", "--json"}, "is huge"},
    };
    for (const Case& c : cases)
    {
@@ -162,6 +169,29 @@ TEST(AdaptProgramTest, BadInputsGiveOneLineNamingTheFileAndWriteNothing)
       EXPECT_NE(messages.find(c.named), std::string::npos) << messages;
       EXPECT_FALSE(fs::exists(folder.File("out"))) << c.named;
    }
+}
+
+TEST(AdaptProgramTest, AnExportIsConvertedWithTheFaceListGivenOrBesideIt)
+{
+   // An export beside a face list of another body model (one face): that list
+   // is used, and refused, as it joins few of the export's skin points.
+   ZembrinTest::TempDir folder;
+   const std::string exportFile = folder.File("Adult175.exp");
+   fs::copy_file(AdaptTest::SampleExports().front(), exportFile);
+   const std::string shipped = ZembrinTest::ReadText(fs::path(AdaptTest::SampleExports().front()).parent_path() / "HSFaces.txt");
+   ZembrinTest::WriteText(folder.File("HSFaces.txt"), shipped.substr(0, shipped.find('\n') + 1));
+   ASSERT_EQ(AdaptTest::RunAdapt({exportFile, "-o", folder.File("beside/avatar.xml")}, folder.File("beside.txt")), 1);
+   EXPECT_NE(ZembrinTest::ReadText(folder.File("beside.txt")).find(folder.File("HSFaces.txt") + ": its faces join"),
+             std::string::npos)
+      << ZembrinTest::ReadText(folder.File("beside.txt"));
+   EXPECT_FALSE(fs::exists(folder.File("beside")));
+   // --faces names the list to use.
+   ZembrinTest::WriteText(folder.File("model.txt"), shipped);
+   EXPECT_EQ(AdaptTest::RunAdapt({exportFile, "--faces", folder.File("model.txt"), "-o", folder.File("given/avatar.xml")},
+                                 folder.File("given.txt")),
+             0)
+      << ZembrinTest::ReadText(folder.File("given.txt"));
+   EXPECT_TRUE(fs::exists(folder.File("given/avatar.xml")));
 }
 
 TEST(AdaptProgramTest, TableWithBrokenRowsAdaptsTheOthersAndSurvivesAStopAndResume)

@@ -19,6 +19,7 @@ namespace Cal3DIO
    };
 
    /// The first problem found; the skeleton's file is given, as Cal3D does not keep it.
+   /// Null parts (a model whose parts were removed) are passed over.
    ModelProblem CheckCoreModel(CalCoreModel& core, const std::string& skeletonFile);
 }
 

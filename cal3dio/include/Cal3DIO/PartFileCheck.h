@@ -48,10 +48,12 @@ namespace Cal3DIO
    /// exceed the file, strings without their end, missing elements and
    /// attributes, values that do not hold their numbers, and (for skeletons,
    /// whose loader already walks the bones) a broken hierarchy. An XML part is
-   /// read into objects that are thrown away. The file's format is chosen as
-   /// Cal3D chooses it, by the last three letters of its name. Empty when the
-   /// file may be read, otherwise the reason.
-   std::string CheckPartFile(const std::string& path, PartKind kind);
+   /// read into objects that are thrown away. An animation is checked against
+   /// the boneCount bones of the skeleton it moves (Cal3D looks its tracks'
+   /// bones up while it reads them). The file's format is chosen as Cal3D
+   /// chooses it, by the last three letters of its name. Empty when the file
+   /// may be read, otherwise the reason.
+   std::string CheckPartFile(const std::string& path, PartKind kind, int boneCount = 0);
 }
 
 #endif

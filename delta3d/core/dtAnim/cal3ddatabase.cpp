@@ -1,6 +1,7 @@
 #include <dtAnim/cal3ddatabase.h>
 
 #include <dtAnim/characterfilehandler.h>
+#include <dtAnim/coremodelrelease.h>
 #include <dtUtil/fileutils.h>
 #include <dtUtil/log.h>
 
@@ -164,7 +165,8 @@ namespace dtAnim
             {
                return false;
             }
-            problem = Cal3DIO::CheckPartFile(path, Cal3DIO::PartKind::ANIMATION);
+            problem = Cal3DIO::CheckPartFile(path, Cal3DIO::PartKind::ANIMATION,
+                                             static_cast<int>(skeleton->getVectorCoreBone().size()));
             if (!problem.empty())
             {
                return Fail("animation", path, problem);
@@ -223,7 +225,7 @@ namespace dtAnim
          return nullptr;
       }
 
-      auto core = std::make_shared<CalCoreModel>(handler.mName.empty() ? filename : handler.mName);
+      std::shared_ptr<CalCoreModel> core = NewCoreModel(handler.mName.empty() ? filename : handler.mName);
       if (!LoadParts(*core, handler, DirectoryOf(filename)))
       {
          return nullptr;
