@@ -547,13 +547,17 @@ void MainWindow::SetResultAvailable(bool available)
 
 void MainWindow::on_actionSave_triggered()
 {
-   const QString fileName =
-      QFileDialog::getSaveFileName(this, tr("Save Character File"), DialogFolder(), tr("Characters (*.xml *.XML)"));
+   // The character file is XML either way; the filter chooses the parts' format.
+   const QString xmlParts = tr("Characters with XML parts (*.xml *.XML)");
+   const QString binaryParts = tr("Characters with binary parts (*.xml *.XML)");
+   QString chosen = xmlParts;
+   const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Character File"), DialogFolder(),
+                                                         xmlParts + ";;" + binaryParts, &chosen);
    if (!fileName.isEmpty())
    {
       RememberFolder(fileName);
       QApplication::setOverrideCursor(Qt::WaitCursor);
-      emit FileToSave(fileName);
+      emit FileToSave(fileName, chosen == binaryParts);
       QApplication::restoreOverrideCursor();
    }
 }

@@ -45,7 +45,8 @@ protected:
 
 signals:
    void FileToLoad(const QString& fileName, bool convert);
-   void FileToSave(const QString& fileName);
+   /// binaryParts: the Cal3D parts as .csf/.cmf/.crf instead of XML.
+   void FileToSave(const QString& fileName, bool binaryParts);
    void FileToExport(const QString& fileName);
    void SetPytonExePath(QString& path);
    void ClearAdaptorWidget();

@@ -285,7 +285,7 @@ void ViewerApplication::OnExportGltf(const QString& filename)
    emit Exported(filename);
 }
 
-void ViewerApplication::OnSaveCharFile(const QString& filename)
+void ViewerApplication::OnSaveCharFile(const QString& filename, bool binaryParts)
 {
    if (!HasCurrentResult())
    {
@@ -293,7 +293,8 @@ void ViewerApplication::OnSaveCharFile(const QString& filename)
    }
    const QDir folder = QFileInfo(filename).absoluteDir();
    const QMap<QString, QDateTime> before = FileTimes(folder);
-   if (!mResult->SaveModel(filename.toStdString()))
+   if (!mResult->SaveModel(filename.toStdString(),
+                           binaryParts ? Cal3DIO::PartFormat::BINARY : Cal3DIO::PartFormat::XML))
    {
       ReportError(mResult.get());
       return;

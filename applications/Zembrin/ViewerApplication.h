@@ -70,7 +70,7 @@ signals:
 
 public slots:
    void OnLoadCharFile(const QString& filename, bool convert);
-   void OnSaveCharFile(const QString& filename);
+   void OnSaveCharFile(const QString& filename, bool binaryParts = false);
    void OnExportGltf(const QString& filename);
    void OnApplyModifications(ApplyOptions& applyOptions);
    void OnSetShaded();

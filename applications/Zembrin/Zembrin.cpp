@@ -355,10 +355,10 @@ std::string Zembrin::BuildConverterCommandLine(const std::string& expFile, const
    return Kelvo::DoubleSeparators(commandLine);
 }
 
-bool Zembrin::SaveModel(const std::string& path)
+bool Zembrin::SaveModel(const std::string& path, Cal3DIO::PartFormat format)
 {
    LogReasons reasons;
-   if (!mAvatar->SaveModel(path))
+   if (!mAvatar->SaveModel(path, format))
    {
       return Fail("The character could not be saved to " + path + "." + ReasonLine(reasons.GetText()) +
                   "\nChoose a folder you may write to, on a disk with free space.");

@@ -3,6 +3,7 @@
 
 #include "ConverterRun.h"
 
+#include <Cal3DIO/PartSaver.h>
 #include <Kelvo/Error.h>
 #include <Morvex/AdaptationPipeline.h>
 #include <Ostrel/BoneTag.h>
@@ -62,7 +63,7 @@ public:
    bool RetargetSkeleton();
    bool VertexBlending();
    /// False, with the reason recorded, when anything could not be written.
-   bool SaveModel(const std::string& path);
+   bool SaveModel(const std::string& path, Cal3DIO::PartFormat format = Cal3DIO::PartFormat::XML);
    /// Writes the character as binary glTF; false (recorded) with the reason.
    bool ExportGltf(const std::string& path);
    /// True once a character with a recognised skeleton is held.

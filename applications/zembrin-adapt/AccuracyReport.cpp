@@ -12,6 +12,7 @@
 #include <cal3d/model.h>
 #include <cal3d/skeleton.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -91,9 +92,9 @@ AccuracyReport::AccuracyReport(const Morvex::AdaptationPipeline::Options& reques
 {
 }
 
-bool AccuracyReport::Measure(const std::string& character, std::string& problem)
+bool AccuracyReport::Measure(const std::string& character, const std::string& shownAs, std::string& problem)
 {
-   mCharacter = character;
+   mCharacter = shownAs;
    dtCore::RefPtr<dtAnim::Cal3DModelWrapper> saved = dtAnim::Cal3DDatabase::GetInstance().Load(character);
    // The landmarks are those of the body regions of the skeleton validated last.
    if (!saved.valid() ||
@@ -111,6 +112,18 @@ bool AccuracyReport::Measure(const std::string& character, std::string& problem)
    }
    mMeasures = Morvex::FigureMeasurement(saved.get(), mReference.get(), mReferenceWeight).GetAll();
    CollectLines(*saved, extraData);
+   // Not measured is NaN, written as nothing; infinity is no measure at all.
+   const auto infinite = [](double value) { return std::isinf(value); };
+   bool finite = !std::isinf(mWeight) && std::none_of(mMeasures.begin(), mMeasures.end(), infinite);
+   for (const Line& line : mLines)
+   {
+      finite = finite && std::none_of(line.achieved.begin(), line.achieved.end(), infinite);
+   }
+   if (!finite)
+   {
+      problem = "a measure of the saved character is not a finite number";
+      return false;
+   }
    return true;
 }
 

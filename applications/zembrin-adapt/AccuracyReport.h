@@ -26,9 +26,10 @@ public:
    AccuracyReport(const Morvex::AdaptationPipeline::Options& requested, dtAnim::Cal3DModelWrapper* reference,
                   double referenceWeight);
 
-   /// Reads and measures the saved character; false, with the reason, when
-   /// it cannot be read back.
-   bool Measure(const std::string& character, std::string& problem);
+   /// Reads and measures the saved character, which the report names
+   /// shownAs; false, with the reason, when it cannot be read back or a
+   /// measure is not a finite number.
+   bool Measure(const std::string& character, const std::string& shownAs, std::string& problem);
 
    double Stature() const;
    double Weight() const { return mWeight; }

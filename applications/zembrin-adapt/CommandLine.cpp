@@ -1,10 +1,13 @@
 #include "CommandLine.h"
 
+#include "RowWorker.h"
+
 #include <Kelvo/StringUtils.h>
 
 #include <Morvex/MeasureTargetSolver.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -47,6 +50,11 @@ namespace
       "  -o, --output FILE      the character XML to write; the other files go beside it\n"
       "  --gltf FILE            also write the result as binary glTF 2.0 (for Blender,\n"
       "                         three.js, game engines)\n"
+      "  --format F             xml (default) or binary: the Cal3D skeleton, meshes and\n"
+      "                         materials as .xsf/.xmf/.xrf or as .csf/.cmf/.crf; the\n"
+      "                         character XML and the extra data are the same either way\n"
+      "  --faces FILE           the face list of an export (default: the HSFaces.txt\n"
+      "                         beside it, else the one in zembrin_data)\n"
       "\n"
       "Tables:\n"
       "  --table FILE           one figure per row; columns named like the long options\n"
@@ -58,8 +66,8 @@ namespace
       "                         columns named by measure keys (stature, mass, ...) are\n"
       "                         the row's --target\n"
       "  --out-dir DIR          DIR/ID/avatar.xml per row, DIR/summary.csv, DIR/logs/ID.txt\n"
-      "  -j, --jobs N           rows adapted at once, each in its own process\n"
-      "                         (default: the number of processors)\n"
+      "  -j, --jobs N           rows adapted at once, by as many worker processes that\n"
+      "                         read each input once (default: the number of processors)\n"
       "  --resume               skip rows whose output folder is complete\n"
       "  --shard I/N            only the rows whose index is I modulo N (0 <= I < N); the\n"
       "                         summary is DIR/summary-shard-I-of-N.csv. Without it, a\n"
@@ -102,10 +110,11 @@ namespace
       "      --key stature,mass --out-dir boundary\n"
       "  zembrin-adapt avatar.xml --population ansur2-male --sample 100 --seed 7 -o people.csv\n";
 
+   /// A positive number that stays finite as a float (1e300 does not).
    bool ReadPositive(const std::string& text, float& value)
    {
       double number = 0.0;
-      if (!Kelvo::ReadNumber(text, number) || number <= 0.0)
+      if (!Kelvo::ReadNumber(text, number) || number <= 0.0 || !std::isfinite(float(number)))
       {
          return false;
       }
@@ -117,7 +126,7 @@ namespace
    bool ReadFactor(const std::string& text, float& percentage)
    {
       double factor = 0.0;
-      if (!Kelvo::ReadNumber(text, factor) || factor <= 0.0)
+      if (!Kelvo::ReadNumber(text, factor) || factor <= 0.0 || !std::isfinite(float(factor * 100.0)))
       {
          return false;
       }
@@ -263,6 +272,16 @@ namespace
       return !text.empty() && text[0] != '-' && *end == '\0';
    }
 
+   bool ReadFormat(const std::string& text, Cal3DIO::PartFormat& format)
+   {
+      if (text != "xml" && text != "binary")
+      {
+         return false;
+      }
+      format = text == "xml" ? Cal3DIO::PartFormat::XML : Cal3DIO::PartFormat::BINARY;
+      return true;
+   }
+
    bool ReadShard(const std::string& text, int& index, int& count)
    {
       const std::string::size_type slash = text.find('/');
@@ -306,6 +325,8 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       {"-o", {[&](const std::string& v) { output = v; return !v.empty(); }, "a file name"}},
       {"--output", {[&](const std::string& v) { output = v; return !v.empty(); }, "a file name"}},
       {"--gltf", {[&](const std::string& v) { gltf = v; return !v.empty(); }, "a file name"}},
+      {"--format", {[&](const std::string& v) { return ReadFormat(v, format); }, "xml or binary"}},
+      {"--faces", {[&](const std::string& v) { faces = v; return !v.empty(); }, "a face list file"}},
       {"--table", {[&](const std::string& v) { table = v; return !v.empty(); }, "a CSV file"}},
       {"--out-dir", {[&](const std::string& v) { outDir = v; return !v.empty(); }, "a folder"}},
       {"-j", {[&](const std::string& v) { return ReadInteger(v, jobs) && jobs > 0; }, "a number of processes"}},
@@ -330,7 +351,8 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       {"--seed", {[&](const std::string& v) { return ReadSeed(v, seed); }, "a whole number"}},
    };
    const std::map<std::string, bool*> flags = {
-      {"--convert", &convert}, {"--resume", &resume}, {"--report", &report}, {"--json", &json}};
+      {"--convert", &convert}, {"--resume", &resume}, {"--report", &report}, {"--json", &json},
+      {RowWorker::OPTION, &rowWorker}};
 
    std::vector<std::string> inputs;
    for (std::size_t i = 0; i < arguments.size(); ++i)
@@ -383,6 +405,11 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, std::string& 
       }
    }
 
+   if (rowWorker)
+   {
+      mode = ROW_WORKER;
+      return true;
+   }
    if (!mergeDir.empty())
    {
       mode = MERGE;

@@ -1,6 +1,7 @@
 #ifndef ZEMBRIN_ADAPT_COMMANDLINE_H
 #define ZEMBRIN_ADAPT_COMMANDLINE_H
 
+#include <Cal3DIO/PartSaver.h>
 #include <Morvex/AdaptationPipeline.h>
 
 #include <cstdint>
@@ -16,6 +17,8 @@ struct CommandLine
       ADAPT_ONE,
       ADAPT_TABLE,
       MERGE,
+      /// Adapt the rows a table run sends on standard input (RowWorker).
+      ROW_WORKER,
       HELP,
       VERSION,
       /// Figures of a population (percentiles, boundary cases or a sample):
@@ -37,6 +40,10 @@ struct CommandLine
    bool json = false;
    /// Also write the result as binary glTF here (empty: no export).
    std::string gltf;
+   /// The format of the saved Cal3D parts (a table run's rows take the run's).
+   Cal3DIO::PartFormat format = Cal3DIO::PartFormat::XML;
+   /// The face list of an export (empty: HSFaces.txt beside it, else the shipped one).
+   std::string faces;
 
    // A table of figures.
    std::string table;
@@ -63,6 +70,7 @@ struct CommandLine
    /// its result record go.
    std::string logFile;
    std::string statusFile;
+   bool rowWorker = false;
 
    /// Reads the arguments (without the program name). False, with the reason
    /// in error, for a usage error.

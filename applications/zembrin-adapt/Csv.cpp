@@ -4,9 +4,9 @@
 
 namespace Csv
 {
-   bool Read(std::istream& in, std::vector<Record>& records, std::string& error)
+   bool ReadRecord(std::istream& in, Record& record, std::string& error)
    {
-      Record record;
+      record.clear();
       std::string field;
       bool quoted = false;
       bool anything = false;
@@ -43,11 +43,8 @@ namespace Csv
             if (anything || !field.empty())
             {
                record.push_back(field);
-               records.push_back(record);
+               return true;
             }
-            record.clear();
-            field.clear();
-            anything = false;
          }
          else if (c != '\r')
          {
@@ -62,9 +59,19 @@ namespace Csv
       if (anything || !field.empty())
       {
          record.push_back(field);
+         return true;
+      }
+      return false;
+   }
+
+   bool Read(std::istream& in, std::vector<Record>& records, std::string& error)
+   {
+      Record record;
+      while (ReadRecord(in, record, error))
+      {
          records.push_back(record);
       }
-      return true;
+      return error.empty();
    }
 
    std::string Format(const Record& record)

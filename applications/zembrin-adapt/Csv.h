@@ -12,6 +12,9 @@ namespace Csv
 {
    typedef std::vector<std::string> Record;
 
+   /// The next record of the stream, blank lines skipped; false at its end or,
+   /// with the reason in error, when a quoted field is not closed.
+   bool ReadRecord(std::istream& in, Record& record, std::string& error);
    /// Every record of the stream; blank lines are skipped. False, with the
    /// reason, when a quoted field is not closed.
    bool Read(std::istream& in, std::vector<Record>& records, std::string& error);

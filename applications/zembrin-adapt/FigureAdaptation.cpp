@@ -27,6 +27,16 @@
 namespace
 {
    const char* const CONVERTED_CHARACTER = "RamsisAvatar.xml";
+
+   /// The converter installed beside this program, else the one the data paths
+   /// name: a working directory with a zembrin_data of its own need not hold one.
+   std::string ConverterProgram()
+   {
+      std::error_code error;
+      const std::filesystem::path beside =
+         std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "Trandle";
+      return !error && std::filesystem::is_regular_file(beside, error) ? beside.string() : Kelvo::GetTrandlePath();
+   }
    const char* const SKELETON_SCRIPT = "MainAppExt.py";
    const char* const SCRIPT_MODULE = "matrixUtils.py";
 
@@ -40,14 +50,15 @@ namespace
       return extension;
    }
 
-   std::string LastLine(const std::string& file)
+   /// The last line of the file that is not blank and does not begin with skipped.
+   std::string LastLine(const std::string& file, const std::string& skipped)
    {
       std::ifstream in(file);
       std::string line;
       std::string last;
       while (std::getline(in, line))
       {
-         if (line.find_first_not_of(" \t\r") != std::string::npos)
+         if (line.find_first_not_of(" \t\r") != std::string::npos && line.rfind(skipped, 0) != 0)
          {
             last = line;
          }
@@ -94,8 +105,9 @@ namespace
    };
 }
 
-FigureAdaptation::FigureAdaptation(const CommandLine& line)
+FigureAdaptation::FigureAdaptation(const CommandLine& line, SourceCache* cache)
    : mLine(line)
+   , mCache(cache)
    , mAvatar(new Morvex::IntelligentAvatar)
 {
    // Only the reason of a failure is shown, in the one line that names the file.
@@ -171,29 +183,95 @@ bool FigureAdaptation::Run()
       std::cerr << "zembrin-adapt: " << mLine.input << ": " << note << std::endl;
    }
    const std::filesystem::path output(mLine.output);
+   // A failed run leaves no folder of its own making behind either.
+   std::error_code error;
+   std::filesystem::path made;
+   for (std::filesystem::path folder = output.parent_path(); !folder.empty() && !std::filesystem::exists(folder, error);
+        folder = folder.parent_path())
+   {
+      made = folder;
+   }
+   if (!SaveOutputs(output))
+   {
+      std::filesystem::remove_all(made, error);
+      return false;
+   }
+   return true;
+}
+
+bool FigureAdaptation::SaveOutputs(const std::filesystem::path& output)
+{
    std::error_code error;
    if (output.has_parent_path())
    {
       std::filesystem::create_directories(output.parent_path(), error);
    }
-   if (error || !mAvatar->SaveModel(mLine.output))
+   if (error)
    {
-      return Fail(mLine.output, "could not be written" + (error ? " (" + error.message() + ")" : LoggedReason()));
+      return Fail(mLine.output, "could not be written (" + error.message() + ")");
    }
    std::string problem;
+   if (mReport && !MeasureTrialSave(output, problem))
+   {
+      return Fail(mLine.output, problem);
+   }
+   if (!mAvatar->SaveModel(mLine.output, mLine.format))
+   {
+      return Fail(mLine.output, "could not be written" + LoggedReason());
+   }
    if (!mLine.gltf.empty() &&
        !Morvex::GltfExporter::ExportModel(mAvatar->GetModel(), mLine.gltf, 1.0f, problem))
    {
       return Fail(mLine.gltf, problem);
    }
-   if (mReport && !mReport->Measure(mLine.output, problem))
+   return true;
+}
+
+bool FigureAdaptation::MeasureTrialSave(const std::filesystem::path& output, std::string& problem)
+{
+   // The report reads the figure back from a save of its own beside the
+   // output, so that a figure that fails it leaves nothing where it would go.
+   const Kelvo::ScratchFolder trial(".zembrin-report", output.has_parent_path() ? output.parent_path().string() : ".");
+   const std::string character = trial.Path() + "/" + output.filename().string();
+   if (!trial.Valid() || !mAvatar->SaveModel(character))
    {
-      return Fail(mLine.output, problem + LoggedReason());
+      problem = "could not be written" + LoggedReason();
+      return false;
+   }
+   if (!mReport->Measure(character, mLine.output, problem))
+   {
+      problem += LoggedReason();
+      return false;
    }
    return true;
 }
 
 bool FigureAdaptation::Load()
+{
+   const std::string& input = mLine.input;
+   const bool isExport = LowerExtension(input) == ".exp";
+   const std::string key = SourceCache::Key(input, isExport && mLine.convert);
+   std::shared_ptr<CalCoreModel> cached = mCache != nullptr ? mCache->Copy(key) : nullptr;
+   if (cached)
+   {
+      if (isExport)
+      {
+         Ostrel::EXPParser::GetInstance()->LoadMassData(input);
+      }
+      return TakeLoaded(dtAnim::Cal3DDatabase::CreateModel(cached).get(), input);
+   }
+   if (!LoadFromFile())
+   {
+      return false;
+   }
+   if (mCache != nullptr)
+   {
+      mCache->Store(key, mLoaded);
+   }
+   return true;
+}
+
+bool FigureAdaptation::LoadFromFile()
 {
    const std::string& input = mLine.input;
    std::ifstream readable(input);
@@ -220,7 +298,16 @@ bool FigureAdaptation::LoadCharacter(const std::string& path)
    {
       return Fail(path, "the character could not be loaded" + LoggedReason());
    }
-   if (!Morvex::AdaptationPipeline::TakeModel(*mAvatar, model.get()))
+   if (mCache != nullptr)
+   {
+      mLoaded = Morvex::CopyCoreModel(*model->GetCalCoreModel());
+   }
+   return TakeLoaded(model.get(), path);
+}
+
+bool FigureAdaptation::TakeLoaded(dtAnim::Cal3DModelWrapper* model, const std::string& path)
+{
+   if (!Morvex::AdaptationPipeline::TakeModel(*mAvatar, model))
    {
       const std::string& bone = Ostrel::SkeletonValidator::GetInstance()->GetUnmatchedBone();
       return Fail(path, bone.empty() ? "the skeleton descriptions could not be read"
@@ -291,13 +378,17 @@ bool FigureAdaptation::Convert(const std::string& folder)
    }
    const std::string messages = folder + "converter.txt";
    int status = 0;
+   std::vector<std::string> arguments;
    {
       OutputDiversion quiet(messages);
-      status = Kelvo::RunProgram(Kelvo::ConverterArguments(mLine.input, folder, script, python));
+      arguments = Kelvo::ConverterArguments(mLine.input, folder, script, python, mLine.faces);
+      arguments.front() = ConverterProgram();
+      status = Kelvo::RunProgram(arguments);
    }
    if (status != 0)
    {
-      const std::string last = LastLine(messages);
+      // The converter's own last words, not the runner's note on its status.
+      const std::string last = LastLine(messages, "Program " + arguments.front() + " failed");
       return Fail(mLine.input, "the conversion failed (converter status " + std::to_string(status) + ")" +
                                   (last.empty() ? std::string() : ": " + last));
    }

@@ -3,9 +3,11 @@
 
 #include "AccuracyReport.h"
 #include "CommandLine.h"
+#include "SourceCache.h"
 
 #include <dtCore/refptr.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,7 +27,9 @@ namespace Morvex
 class FigureAdaptation
 {
 public:
-   explicit FigureAdaptation(const CommandLine& line);
+   /// With a cache, the input is taken from it when it holds it, and stored
+   /// in it once loaded.
+   explicit FigureAdaptation(const CommandLine& line, SourceCache* cache = nullptr);
    ~FigureAdaptation();
 
    /// True when the figure was saved; otherwise nothing was written and
@@ -37,8 +41,14 @@ public:
    const AccuracyReport* Report() const { return mReport.get(); }
 
 private:
+   /// The character (read back for the report first), and the glTF file when asked.
+   bool SaveOutputs(const std::filesystem::path& output);
+   bool MeasureTrialSave(const std::filesystem::path& output, std::string& problem);
    bool Load();
+   bool LoadFromFile();
    bool LoadCharacter(const std::string& path);
+   /// Gives the avatar the loaded model of the file at path.
+   bool TakeLoaded(dtAnim::Cal3DModelWrapper* model, const std::string& path);
    /// Converts the export in a folder of its own (parallel runs must not
    /// share one) and loads the result, retargeted when asked.
    bool LoadExport();
@@ -48,6 +58,9 @@ private:
    std::string LoggedReason() const;
 
    const CommandLine& mLine;
+   SourceCache* mCache;
+   /// A copy of the model last read from a file, as read (for the cache).
+   std::shared_ptr<CalCoreModel> mLoaded;
    dtCore::RefPtr<Morvex::IntelligentAvatar> mAvatar;
    std::string mProblem;
    std::string mLastLogged;

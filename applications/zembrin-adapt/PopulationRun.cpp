@@ -1,16 +1,16 @@
 #include "PopulationRun.h"
 
 #include "Csv.h"
+#include "RowWorker.h"
 
-#include <Kelvo/CommandRunner.h>
 #include <Kelvo/StringUtils.h>
 #include <Morvex/MeasureTargetSolver.h>
 
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,22 +135,20 @@ bool PopulationRun::ChooseShard(std::string& error)
    return true;
 }
 
-bool PopulationRun::ReadTable(std::vector<Row>& rows, std::string& error) const
+bool PopulationRun::OpenTable(std::string& error)
 {
-   std::ifstream in(mLine.table);
-   std::vector<Csv::Record> records;
-   if (!in.is_open())
+   mTable.open(mLine.table);
+   if (!mTable.is_open())
    {
       error = mLine.table + ": cannot be read";
       return false;
    }
-   if (!Csv::Read(in, records, error) || records.empty())
+   if (!Csv::ReadRecord(mTable, mColumns, error))
    {
       error = mLine.table + ": " + (error.empty() ? "the table is empty" : error);
       return false;
    }
-   const std::vector<std::string>& columns = records.front();
-   for (const std::string& column : columns)
+   for (const std::string& column : mColumns)
    {
       if (column != "id" && column != "input" && column != "convert" && VALUE_COLUMNS.count(column) == 0 &&
           LIST_COLUMNS.count(column) == 0 && !Morvex::MeasureTargetSolver::IsTargetKey(column))
@@ -159,28 +157,45 @@ bool PopulationRun::ReadTable(std::vector<Row>& rows, std::string& error) const
          return false;
       }
    }
-   if (std::find(columns.begin(), columns.end(), "id") == columns.end() ||
-       std::find(columns.begin(), columns.end(), "input") == columns.end())
+   if (std::find(mColumns.begin(), mColumns.end(), "id") == mColumns.end() ||
+       std::find(mColumns.begin(), mColumns.end(), "input") == mColumns.end())
    {
       error = mLine.table + ": the columns id and input are needed";
       return false;
    }
-   std::set<std::string> ids;
-   for (std::size_t i = 1; i < records.size(); ++i)
+   return true;
+}
+
+bool PopulationRun::NextRow(Row& row)
+{
+   Csv::Record cells;
+   for (;;)
    {
-      Row row = MakeRow(int(i), columns, records[i]);
-      if (row.problem.empty() && !ids.insert(row.id).second)
+      if (!mTableError.empty() || !Csv::ReadRecord(mTable, cells, mTableError))
       {
-         row.problem = "the id " + row.id + " is used by an earlier row";
+         if (!mTableError.empty())
+         {
+            mTableError = mLine.table + ": row " + std::to_string(mRowNumber + 1) + ": " + mTableError;
+         }
+         return false;
       }
-      rows.push_back(row);
+      const int index = mRowNumber++;
+      if (mShardCount == 0 || index % mShardCount == mShardIndex)
+      {
+         break;
+      }
+   }
+   row = MakeRow(mRowNumber, cells);
+   if (row.problem.empty() && !mIds.insert(row.id).second)
+   {
+      row.problem = "the id " + row.id + " is used by an earlier row";
    }
    return true;
 }
 
-PopulationRun::Row PopulationRun::MakeRow(int number, const std::vector<std::string>& columns,
-                                          const std::vector<std::string>& cells) const
+PopulationRun::Row PopulationRun::MakeRow(int number, const std::vector<std::string>& cells) const
 {
+   const std::vector<std::string>& columns = mColumns;
    Row row;
    row.number = number;
    if (cells.size() != columns.size())
@@ -249,6 +264,10 @@ PopulationRun::Row PopulationRun::MakeRow(int number, const std::vector<std::str
    {
       row.arguments.push_back("--convert");
    }
+   if (mLine.format == Cal3DIO::PartFormat::BINARY)
+   {
+      row.arguments.insert(row.arguments.end(), {"--format", "binary"});
+   }
    const std::string output = (fs::path(mOutDir) / WORK_FOLDER / row.id / CHARACTER_FILE).string();
    row.arguments.insert(row.arguments.end(), {"-o", output});
    // The parent finds a bad value before any process starts.
@@ -275,7 +294,7 @@ bool PopulationRun::Resumable(const Row& row, SummaryRow& result) const
    return true;
 }
 
-SummaryRow PopulationRun::Adapt(const Row& row, bool& ran) const
+SummaryRow PopulationRun::Adapt(const Row& row, RowWorker& worker, bool& ran) const
 {
    ran = false;
    if (!row.problem.empty())
@@ -296,11 +315,11 @@ SummaryRow PopulationRun::Adapt(const Row& row, bool& ran) const
    fs::remove_all(partial, error);
    fs::remove(status, error);
 
-   std::vector<std::string> command = {mProgram};
-   command.insert(command.end(), row.arguments.begin(), row.arguments.end());
-   command.insert(command.end(), {"--log", log, "--status-file", status});
+   std::vector<std::string> arguments = row.arguments;
+   arguments.insert(arguments.end(), {"--log", log, "--status-file", status});
    const auto start = std::chrono::steady_clock::now();
-   const int exitStatus = Kelvo::RunProgram(command);
+   int exitStatus = 0;
+   worker.Adapt(arguments, exitStatus);
    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
    std::ifstream statusFile(status);
@@ -314,13 +333,16 @@ SummaryRow PopulationRun::Adapt(const Row& row, bool& ran) const
    }
    statusFile.close();
    fs::remove(status, error);
-   if (outcome != "ok")
+   // A process that wrote its result and then failed (a sanitizer's report at
+   // its exit, a crash while it ended) failed the row all the same.
+   if (outcome != "ok" || exitStatus != 0)
    {
       fs::remove_all(partial, error);
       const std::string message = outcome.rfind("error=", 0) == 0
                                      ? outcome.substr(6)
                                      : "the adaptation process ended with status " + std::to_string(exitStatus) +
-                                          " without a result (see " + log + ")";
+                                          (outcome == "ok" ? " after its result" : " without a result") + " (see " +
+                                          log + ")";
       SummaryRow failed = Failed(row.id, row.number, message);
       failed.seconds = seconds;
       return failed;
@@ -355,7 +377,7 @@ void PopulationRun::Finish(const Row& row, SummaryRow& result, const std::string
    }
 }
 
-void PopulationRun::ShowProgress(std::size_t done, std::size_t total, std::size_t adaptedNow)
+void PopulationRun::ShowProgress(std::size_t done, std::size_t adaptedNow)
 {
    if (!mTerminal)
    {
@@ -364,9 +386,8 @@ void PopulationRun::ShowProgress(std::size_t done, std::size_t total, std::size_
    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
    const double rate = elapsed > 0.0 ? double(adaptedNow) / elapsed : 0.0;
    char line[160];
-   std::snprintf(line, sizeof line, "\r%zu/%zu rows, %.2f figures/s, about %.0f s left   ", done, total, rate,
-                 rate > 0.0 ? double(total - done) / rate : 0.0);
-   std::cerr << line << (done == total ? "\n" : "") << std::flush;
+   std::snprintf(line, sizeof line, "\r%zu rows done, %.2f figures/s   ", done, rate);
+   std::cerr << line << std::flush;
 }
 
 int PopulationRun::Run()
@@ -377,42 +398,54 @@ int PopulationRun::Run()
       std::cerr << "zembrin-adapt: " << error << std::endl;
       return USAGE_ERROR;
    }
-   std::vector<Row> table;
-   if (!ReadTable(table, error))
+   if (!OpenTable(error))
    {
       std::cerr << "zembrin-adapt: " << error << std::endl;
       return FAILED;
    }
-   std::vector<Row> rows;
-   for (std::size_t i = 0; i < table.size(); ++i)
-   {
-      if (mShardCount == 0 || int(i % std::size_t(mShardCount)) == mShardIndex)
-      {
-         rows.push_back(table[i]);
-      }
-   }
    std::error_code ignored;
    fs::create_directories(fs::path(mOutDir) / WORK_FOLDER, ignored);
    fs::create_directories(fs::path(mOutDir) / LOG_FOLDER, ignored);
+   // A worker that died shows as a closed pipe, which must not end the run.
+   signal(SIGPIPE, SIG_IGN);
 
-   std::vector<SummaryRow> results(rows.size());
-   std::atomic<std::size_t> next(0);
+   const std::string summaryPath = (fs::path(mOutDir) / Summary::FileName(mShardIndex, mShardCount)).string();
+   Summary::Stream summary(summaryPath);
+   std::size_t dispatched = 0;
    std::size_t done = 0;
    std::size_t adaptedNow = 0;
+   std::size_t failed = 0;
    mStart = std::chrono::steady_clock::now();
-   ShowProgress(0, rows.size(), 0);
    auto work = [&]() {
-      for (std::size_t i = next++; i < rows.size(); i = next++)
+      RowWorker worker(mProgram);
+      Row row;
+      std::size_t position = 0;
+      for (;;)
       {
+         {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (!NextRow(row))
+            {
+               return;
+            }
+            position = dispatched++;
+         }
          bool ran = false;
-         results[i] = Adapt(rows[i], ran);
+         const SummaryRow result = Adapt(row, worker, ran);
          std::lock_guard<std::mutex> lock(mMutex);
+         summary.Add(position, result);
          ++done;
          adaptedNow += ran ? 1 : 0;
-         ShowProgress(done, rows.size(), adaptedNow);
+         if (!result.Ok())
+         {
+            ++failed;
+            std::cerr << (mTerminal ? "\r" : "") << "zembrin-adapt: row " << result.row << " (" << result.id
+                      << "): " << result.error << std::endl;
+         }
+         ShowProgress(done, adaptedNow);
       }
    };
-   const int jobs = std::max(1, std::min(mLine.jobs > 0 ? mLine.jobs : Processors(), int(rows.size())));
+   const int jobs = std::max(1, mLine.jobs > 0 ? mLine.jobs : Processors());
    std::vector<std::thread> workers;
    for (int j = 0; j < jobs; ++j)
    {
@@ -422,22 +455,21 @@ int PopulationRun::Run()
    {
       worker.join();
    }
-   fs::remove(fs::path(mOutDir) / WORK_FOLDER, ignored);
-
-   const std::string summary = (fs::path(mOutDir) / Summary::FileName(mShardIndex, mShardCount)).string();
-   if (!Summary::Write(summary, results))
+   if (mTerminal)
    {
-      std::cerr << "zembrin-adapt: " << summary << ": could not be written" << std::endl;
+      std::cerr << "\n";
+   }
+   fs::remove(fs::path(mOutDir) / WORK_FOLDER, ignored);
+   if (!mTableError.empty())
+   {
+      std::cerr << "zembrin-adapt: " << mTableError << std::endl;
       return FAILED;
    }
-   const long failed = std::count_if(results.begin(), results.end(), [](const SummaryRow& r) { return !r.Ok(); });
-   for (const SummaryRow& result : results)
+   if (!summary.Finish())
    {
-      if (!result.Ok())
-      {
-         std::cerr << "zembrin-adapt: row " << result.row << " (" << result.id << "): " << result.error << std::endl;
-      }
+      std::cerr << "zembrin-adapt: " << summaryPath << ": could not be written" << std::endl;
+      return FAILED;
    }
-   std::cout << results.size() - failed << " figures adapted, " << failed << " failed: " << summary << std::endl;
+   std::cout << done - failed << " figures adapted, " << failed << " failed: " << summaryPath << std::endl;
    return failed == 0 ? 0 : FAILED;
 }

@@ -4,16 +4,25 @@
 #include "CommandLine.h"
 #include "Summary.h"
 
+#include "Csv.h"
+
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
-/// Adapts one figure per table row, several rows at once, each in a process
-/// of its own (a figure that crashes or hangs its process takes no other row
-/// with it). A row's files are made in a hidden folder and renamed into
-/// DIR/ID only when complete, with the row's summary line inside, so a run
-/// that was stopped can skip what is done.
+class RowWorker;
+
+/// Adapts one figure per table row, several rows at once in worker processes
+/// that each take many rows and read each input once (a figure that crashes
+/// its process fails its row alone; the process is started afresh). Rows are
+/// read from the table as workers ask for them and the summary is written as
+/// they finish, so the run's memory does not grow with the table. A row's
+/// files are made in a hidden folder and renamed into DIR/ID only when
+/// complete, with the row's summary line inside, so a run that was stopped
+/// can skip what is done.
 class PopulationRun
 {
 public:
@@ -33,14 +42,17 @@ private:
       std::string problem;
    };
 
-   bool ReadTable(std::vector<Row>& rows, std::string& error) const;
-   Row MakeRow(int number, const std::vector<std::string>& columns, const std::vector<std::string>& cells) const;
+   bool OpenTable(std::string& error);
+   /// The next row of this run's share; false at the table's end or (with
+   /// mTableError set) where the table cannot be read on.
+   bool NextRow(Row& row);
+   Row MakeRow(int number, const std::vector<std::string>& cells) const;
    bool ChooseShard(std::string& error);
-   /// ran tells whether a process was started for the row.
-   SummaryRow Adapt(const Row& row, bool& ran) const;
+   /// ran tells whether a worker adapted the row.
+   SummaryRow Adapt(const Row& row, RowWorker& worker, bool& ran) const;
    bool Resumable(const Row& row, SummaryRow& result) const;
    void Finish(const Row& row, SummaryRow& result, const std::string& partial) const;
-   void ShowProgress(std::size_t done, std::size_t total, std::size_t adaptedNow);
+   void ShowProgress(std::size_t done, std::size_t adaptedNow);
 
    const CommandLine& mLine;
    int mShardIndex;
@@ -50,6 +62,12 @@ private:
    bool mTerminal;
    std::mutex mMutex;
    std::chrono::steady_clock::time_point mStart;
+   // The table as it is read; guarded by mMutex.
+   std::ifstream mTable;
+   Csv::Record mColumns;
+   int mRowNumber = 0;
+   std::set<std::string> mIds;
+   std::string mTableError;
 };
 
 /// Environment variable through which a table run tells its row processes its

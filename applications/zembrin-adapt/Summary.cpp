@@ -22,6 +22,25 @@ namespace
       return text;
    }
 
+   std::string Line(const SummaryRow& row)
+   {
+      return Csv::Format({std::to_string(row.row), row.id, row.status, row.error, FormatSeconds(row.seconds),
+                          row.stature, row.weight, row.largestSeamGap}) +
+             "\n";
+   }
+
+   std::string PartialPath(const std::string& path)
+   {
+      return path + ".partial";
+   }
+
+   bool PutInPlace(const std::string& path)
+   {
+      std::error_code error;
+      std::filesystem::rename(PartialPath(path), path, error);
+      return !error;
+   }
+
    bool ToRow(const Csv::Record& record, SummaryRow& row)
    {
       if (record.size() != HEADER.size())
@@ -52,24 +71,42 @@ namespace Summary
    bool Write(const std::string& path, std::vector<SummaryRow> rows)
    {
       std::sort(rows.begin(), rows.end(), [](const SummaryRow& a, const SummaryRow& b) { return a.row < b.row; });
-      const std::string partial = path + ".partial";
       {
-         std::ofstream out(partial, std::ios::trunc);
+         std::ofstream out(PartialPath(path), std::ios::trunc);
          out << Csv::Format(HEADER) << "\n";
          for (const SummaryRow& row : rows)
          {
-            out << Csv::Format({std::to_string(row.row), row.id, row.status, row.error, FormatSeconds(row.seconds),
-                                row.stature, row.weight, row.largestSeamGap})
-                << "\n";
+            out << Line(row);
          }
          if (!out.flush())
          {
             return false;
          }
       }
-      std::error_code error;
-      std::filesystem::rename(partial, path, error);
-      return !error;
+      return PutInPlace(path);
+   }
+
+   Stream::Stream(const std::string& path)
+      : mPath(path)
+      , mOut(PartialPath(path), std::ios::trunc)
+   {
+      mOut << Csv::Format(HEADER) << "\n";
+   }
+
+   void Stream::Add(std::size_t position, const SummaryRow& row)
+   {
+      mWaiting.emplace(position, row);
+      for (auto next = mWaiting.find(mNext); next != mWaiting.end(); next = mWaiting.find(++mNext))
+      {
+         mOut << Line(next->second);
+         mWaiting.erase(next);
+      }
+   }
+
+   bool Stream::Finish()
+   {
+      mOut.close();
+      return mWaiting.empty() && !mOut.fail() && PutInPlace(mPath);
    }
 
    bool Read(const std::string& path, std::vector<SummaryRow>& rows, std::string& error)

@@ -1,6 +1,9 @@
 #ifndef ZEMBRIN_ADAPT_SUMMARY_H
 #define ZEMBRIN_ADAPT_SUMMARY_H
 
+#include <cstddef>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,25 @@ namespace Summary
    /// Joins every shard summary of the folder into its summary.csv; 0 when
    /// all shards were there and every row was adapted, 1 otherwise.
    int Merge(const std::string& folder);
+
+   /// A summary written as its rows finish, in any order: each row is given
+   /// with its position in the run (0, 1, 2, ...) and written as soon as every
+   /// row before it is, so only rows still waiting for an earlier one are
+   /// held. The file appears under its name when finished.
+   class Stream
+   {
+   public:
+      explicit Stream(const std::string& path);
+      void Add(std::size_t position, const SummaryRow& row);
+      /// False when the file could not be written or a row is missing.
+      bool Finish();
+
+   private:
+      std::string mPath;
+      std::ofstream mOut;
+      std::size_t mNext = 0;
+      std::map<std::size_t, SummaryRow> mWaiting;
+   };
 }
 
 #endif

@@ -1,9 +1,12 @@
 // zembrin-adapt: adapts figures without the editor (see CommandLine.cpp for
 // the options).
 #include "CommandLine.h"
+#include "Csv.h"
 #include "FigureAdaptation.h"
 #include "PopulationRun.h"
 #include "PopulationStudy.h"
+#include "RowWorker.h"
+#include "SourceCache.h"
 #include "Summary.h"
 
 #include <Kelvo/Paths.h>
@@ -17,6 +20,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -76,7 +80,7 @@ namespace
              << "\nseam_gap=" << report.LargestSeamGap() << "\n";
    }
 
-   int AdaptOne(const CommandLine& line)
+   int AdaptOne(const CommandLine& line, SourceCache* cache = nullptr)
    {
       if (!line.statusFile.empty())
       {
@@ -94,7 +98,7 @@ namespace
       {
          DivertOutput(line.logFile);
       }
-      FigureAdaptation adaptation(line);
+      FigureAdaptation adaptation(line, cache);
       const bool adapted = adaptation.Run();
       if (!adapted)
       {
@@ -115,6 +119,30 @@ namespace
       // A table row's process reports through its status file; its own
       // status tells only whether it could report.
       return adapted || !line.statusFile.empty() ? 0 : BAD_INPUT;
+   }
+
+   /// A table run's worker: one row per line of standard input (the options
+   /// of a one-figure run as a CSV record), each inputs read once.
+   int ServeRows()
+   {
+      SourceCache cache;
+      Csv::Record request;
+      std::string error;
+      while (Csv::ReadRecord(std::cin, request, error))
+      {
+         CommandLine line;
+         if (!line.Parse(request, error) || line.mode != CommandLine::ADAPT_ONE || line.statusFile.empty() ||
+             AdaptOne(line, &cache) != 0)
+         {
+            return USAGE_ERROR;
+         }
+         const std::size_t length = std::strlen(RowWorker::ROW_DONE);
+         if (write(RowWorker::REPLY_DESCRIPTOR, RowWorker::ROW_DONE, length) != ssize_t(length))
+         {
+            return BAD_INPUT;
+         }
+      }
+      return 0;
    }
 }
 
@@ -144,6 +172,8 @@ int main(int argc, char** argv)
       return Summary::Merge(line.mergeDir);
    case CommandLine::POPULATION:
       return PopulationStudy(line).Run();
+   case CommandLine::ROW_WORKER:
+      return ServeRows();
    }
    return USAGE_ERROR;
 }

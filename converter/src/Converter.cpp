@@ -8,6 +8,7 @@
 #include <Kelvo/Paths.h>
 #include <dtUtil/fileutils.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -166,12 +167,43 @@ namespace Trandle
                    << std::endl;
       }
 
+      /// A face list belongs to one body model: its faces join the skin points of
+      /// the exports made from that model, nearly all of them. Another export
+      /// would become a figure of a few scattered patches of its skin.
+      const double MIN_SHARE_ON_FACES = 0.9;
+
+      bool FaceListFits(const std::string& faceList, const RamsisExport& data)
+      {
+         std::vector<bool> onFace(data.points.size(), false);
+         for (const Face& face : data.faces)
+         {
+            for (const int index : face.indices)
+            {
+               onFace[static_cast<std::size_t>(index)] = true;
+            }
+         }
+         const std::size_t used = static_cast<std::size_t>(std::count(onFace.begin(), onFace.end(), true));
+         if (used >= MIN_SHARE_ON_FACES * static_cast<double>(data.points.size()))
+         {
+            return true;
+         }
+         std::cout << "File " << faceList << ": its faces join " << used << " of the " << data.points.size()
+                   << " skin points of the export, so it does not belong to this export (give the face list of its "
+                      "body model): nothing was converted." << std::endl;
+         return false;
+      }
+
       /// The meshes of the faces that name skin points of the export; false, with
-      /// a message, when there is none: a character without mesh is not written.
+      /// a message, when the face list does not fit the export or gives no mesh:
+      /// a character without mesh is not written.
       bool BuildCharacterMeshes(const std::vector<std::string>& parameters, RamsisExport& data,
                                 std::vector<Mesh>& meshes)
       {
          ResolveFaces(data.faces, data.points);
+         if (!FaceListFits(parameters[FACES_FILE], data))
+         {
+            return false;
+         }
          meshes = BuildMeshes(data.bones, data.faces, data.points);
          if (meshes.empty())
          {

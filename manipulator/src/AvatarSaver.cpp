@@ -6,16 +6,18 @@
 #include <dtUtil/xmlreader.h>
 #include <dtUtil/log.h>
 
+#include <Cal3DIO/CoreModelCheck.h>
+#include <Cal3DIO/PartFileCheck.h>
+#include <Cal3DIO/XmlText.h>
+
 #include <cal3d/coremodel.h>
-#include <cal3d/error.h>
-#include <cal3d/loader.h>
 #include <cal3d/model.h>
-#include <cal3d/saver.h>
 #include <cal3d/skeleton.h>
 
 #include "SaveTransaction.h"
 
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <ctime>
 #include <set>
@@ -29,26 +31,41 @@ namespace Morvex
    {
       const char* const LOG_SOURCE = "Morvex::AvatarSaver::SaveModel";
       const char* const SKELETON_NAME = "skeleton";
-      const char* const SKELETON_EXTENSION = ".xsf";
       const char* const EXTRA_DATA_SUFFIX = "_ZembrinInfo.xml";
+      // Weight, height and a few dozen special points.
+      const std::size_t EXTRA_DATA_MAX_BYTES = 1 << 20;
 
-      // Saving a Cal3D part does not notice a short write, so each file is read
-      // back before it may replace anything.
-      bool IsReadable(const std::string& path, CalCoreSkeleton*) { return static_cast<bool>(CalLoader::loadCoreSkeleton(path)); }
-      bool IsReadable(const std::string& path, CalCoreMesh*) { return static_cast<bool>(CalLoader::loadCoreMesh(path)); }
-      bool IsReadable(const std::string& path, CalCoreMaterial*) { return static_cast<bool>(CalLoader::loadCoreMaterial(path)); }
-      bool SaveCal3D(const std::string& path, CalCoreSkeleton* part) { return CalSaver::saveCoreSkeleton(path, part); }
-      bool SaveCal3D(const std::string& path, CalCoreMesh* part) { return CalSaver::saveCoreMesh(path, part); }
-      bool SaveCal3D(const std::string& path, CalCoreMaterial* part) { return CalSaver::saveCoreMaterial(path, part); }
+      Cal3DIO::PartKind KindOf(CalCoreSkeleton*) { return Cal3DIO::PartKind::SKELETON; }
+      Cal3DIO::PartKind KindOf(CalCoreMesh*) { return Cal3DIO::PartKind::MESH; }
+      Cal3DIO::PartKind KindOf(CalCoreMaterial*) { return Cal3DIO::PartKind::MATERIAL; }
+      bool SaveCal3D(const std::string& path, CalCoreSkeleton* part, std::string& reason)
+      {
+         return Cal3DIO::SaveCoreSkeleton(path, *part, reason);
+      }
+      bool SaveCal3D(const std::string& path, CalCoreMesh* part, std::string& reason)
+      {
+         return Cal3DIO::SaveCoreMesh(path, *part, reason);
+      }
+      bool SaveCal3D(const std::string& path, CalCoreMaterial* part, std::string& reason)
+      {
+         return Cal3DIO::SaveCoreMaterial(path, *part, reason);
+      }
 
+      /// Saves a part under its temporary name and reads it back with the check
+      /// every load makes, before it may replace anything.
       template <class Part>
       bool WritePart(const PendingFile& pending, Part* part, std::string& error)
       {
-         errno = 0;
-         if (!SaveCal3D(pending.temporary, part) || !IsReadable(pending.temporary, part))
+         std::string reason;
+         if (!SaveCal3D(pending.temporary, part, reason))
          {
-            const std::string reason = CalError::getLastErrorDescription();
-            error = WriteError(pending, errno != 0 ? reason + " (" + SystemError() + ")" : reason);
+            error = WriteError(pending, reason);
+            return false;
+         }
+         reason = Cal3DIO::CheckPartFile(pending.temporary, KindOf(part));
+         if (!reason.empty())
+         {
+            error = WriteError(pending, "it does not read back: " + reason);
             return false;
          }
          return true;
@@ -74,7 +91,7 @@ namespace Morvex
          std::string shown;
          for (std::size_t at = 0; at < name.size(); ++at)
          {
-            const std::size_t length = Kelvo::XmlCharacterLength(name, at);
+            const std::size_t length = Cal3DIO::XmlCharacterLength(name, at);
             if (length == 0 || static_cast<unsigned char>(name[at]) < 0x20)
             {
                shown += '?';
@@ -90,9 +107,8 @@ namespace Morvex
       /// the character's folder once an extension is appended.
       bool IsSafePartName(const std::string& name)
       {
-         std::string ignored;
          return name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos &&
-                Kelvo::AppendXmlAttributeValue(name, ignored);
+                Cal3DIO::IsXmlSafeName(name);
       }
 
       /// name + extension, made unique among the files of one save by a numeric
@@ -166,16 +182,35 @@ namespace Morvex
          return text.str();
       }
 
-      /// False with the reason when a point's name or bone cannot be written.
-      bool CheckSpecialPointNames(const SpecialPointMap& points, std::string& error)
+      bool IsFinite(const osg::Vec3f& vector)
       {
-         std::string ignored;
-         for (const SpecialPointMap::value_type& entry : points)
+         return std::isfinite(vector.x()) && std::isfinite(vector.y()) && std::isfinite(vector.z());
+      }
+
+      /// False with the reason when weight, height or a special point cannot be
+      /// written as numbers and names a reader takes back.
+      bool CheckExtraData(const AvatarSaver::AvatarExtraData& record, std::string& error)
+      {
+         if (!std::isfinite(record.weight) || !std::isfinite(record.height))
          {
-            if (entry.second.valid() && (!Kelvo::AppendXmlAttributeValue(entry.second->GetName(), ignored) ||
-                                         !Kelvo::AppendXmlAttributeValue(entry.second->GetBone(), ignored)))
+            error = "The weight or the height is not a finite number; the character was not saved.";
+            return false;
+         }
+         for (const SpecialPointMap::value_type& entry : record.specialPoints)
+         {
+            SpecialPoint* point = entry.second.get();
+            if (point == nullptr)
             {
-               error = "The special point \"" + ShownName(entry.second->GetName()) + "\" has a name that cannot be saved.";
+               continue;
+            }
+            if (!Cal3DIO::IsXmlSafeName(point->GetName()) || !Cal3DIO::IsXmlSafeName(point->GetBone()))
+            {
+               error = "The special point \"" + ShownName(point->GetName()) + "\" has a name that cannot be saved.";
+               return false;
+            }
+            if (!IsFinite(point->GetPosition()) || !IsFinite(point->GetLookAt()) || !IsFinite(point->GetLookUp()))
+            {
+               error = "The special point \"" + ShownName(point->GetName()) + "\" has a coordinate that is not a finite number.";
                return false;
             }
          }
@@ -187,8 +222,11 @@ namespace Morvex
       class ExtraDataHandler : public dtUtil::XmlHandler
       {
       public:
-         void startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
-                           const xercesc::Attributes& attributes) override
+         std::string mRoot;
+         std::vector<std::string> mPointNames;
+
+      protected:
+         void StartElement(const XMLCh* localName, const XMLCh*, const xercesc::Attributes& attributes) override
          {
             const std::string element = dtUtil::ToUtf8(localName);
             if (mRoot.empty())
@@ -200,9 +238,6 @@ namespace Morvex
                mPointNames.push_back(dtUtil::AttributeValue(attributes, "name"));
             }
          }
-
-         std::string mRoot;
-         std::vector<std::string> mPointNames;
       };
 
       std::vector<std::string> PointNames(const SpecialPointMap& points)
@@ -218,6 +253,21 @@ namespace Morvex
          return names;
       }
 
+      /// Our loader checks a whole character once its parts are read; what it
+      /// would refuse is not saved.
+      bool ReadsBackWhole(CalCoreModel& core, std::string& error)
+      {
+         const Cal3DIO::ModelProblem problem = Cal3DIO::CheckCoreModel(core, SKELETON_NAME);
+         if (!problem.reason.empty())
+         {
+            error = "The character would not read back (" +
+                    (problem.file.empty() ? std::string() : ShownName(problem.file) + ": ") + ShownName(problem.reason) +
+                    "); it was not saved.";
+            return false;
+         }
+         return true;
+      }
+
       bool ReadBackFailure(const PendingFile& file, const std::string& reason, std::string& error)
       {
          error = "The file \"" + file.final + "\" would not read back as written (" + reason +
@@ -230,7 +280,7 @@ namespace Morvex
       {
          ExtraDataHandler handler;
          std::string reason;
-         if (!dtUtil::ReadXmlFile(file.temporary, handler, reason))
+         if (!dtUtil::ReadXmlFile(file.temporary, EXTRA_DATA_MAX_BYTES, handler, reason))
          {
             return ReadBackFailure(file, reason, error);
          }
@@ -241,15 +291,14 @@ namespace Morvex
          return true;
       }
 
-      /// How one kind of part is saved and named in the character file.
-      struct PartKind
+      /// How one kind of part is named in the character file.
+      struct PartLine
       {
          const char* kind;
-         const char* extension;
          const char* closing; ///< the material line has a blank before "/>"
       };
-      const PartKind MESH = {"mesh", ".xmf", "\"/>\n"};
-      const PartKind MATERIAL = {"material", ".xrf", "\" />\n"};
+      const PartLine MESH = {"mesh", "\"/>\n"};
+      const PartLine MATERIAL = {"material", "\" />\n"};
 
       /// Writes the Cal3D files of a character and collects the lines of its
       /// character file; Finish writes that file and the extra data and puts
@@ -257,13 +306,14 @@ namespace Morvex
       class CharacterWriter
       {
       public:
-         CharacterWriter(const std::string& path, const std::string& directory)
+         CharacterWriter(const std::string& path, const std::string& directory, Cal3DIO::PartFormat format)
             : mPath(path)
             , mDirectory(directory)
             , mExtraDataPath(AvatarSaver::GetExtraDataPath(path))
             , mUsedNames({path.substr(directory.size()), mExtraDataPath.substr(directory.size())})
             // A character file named like the skeleton must not be overwritten by it.
-            , mSkeletonFile(UniqueFileName(SKELETON_NAME, SKELETON_EXTENSION, mUsedNames))
+            , mExtensions(Cal3DIO::ExtensionsOf(format))
+            , mSkeletonFile(UniqueFileName(SKELETON_NAME, mExtensions.skeleton, mUsedNames))
             , mText("<character name=\"Avatar\">\n<!-- skeleton --> \n<skeleton fileName=\"" +
                     Kelvo::XmlAttributeValue(mSkeletonFile) + "\"/>\n\n")
          {
@@ -276,7 +326,7 @@ namespace Morvex
 
          /// Saves a mesh or material and adds its line; a null part is skipped.
          template <class Part>
-         bool AddPart(Part* part, const PartKind& kind, std::string& error)
+         bool AddPart(Part* part, const PartLine& kind, std::string& error)
          {
             if (part == nullptr)
             {
@@ -288,7 +338,8 @@ namespace Morvex
                        "\" cannot be used as a file name in the character's folder; the character was not saved.";
                return false;
             }
-            const std::string fileName = UniqueFileName(part->getName(), kind.extension, mUsedNames);
+            const char* extension = &kind == &MESH ? mExtensions.mesh : mExtensions.material;
+            const std::string fileName = UniqueFileName(part->getName(), extension, mUsedNames);
             if (!WritePart(mTransaction.Add(mDirectory + fileName), part, error))
             {
                return false;
@@ -324,7 +375,7 @@ namespace Morvex
          {
             dtAnim::CharacterFileHandler handler;
             std::string reason;
-            if (!dtUtil::ReadXmlFile(file.temporary, handler, reason))
+            if (!dtUtil::ReadXmlFile(file.temporary, dtAnim::CharacterFileHandler::MAX_FILE_BYTES, handler, reason))
             {
                return ReadBackFailure(file, reason, error);
             }
@@ -340,6 +391,7 @@ namespace Morvex
          std::string mDirectory;
          std::string mExtraDataPath;
          std::set<std::string> mUsedNames;
+         const Cal3DIO::PartExtensions& mExtensions;
          std::string mSkeletonFile;
          std::string mText;
          dtAnim::CharacterFileHandler mExpected; ///< the parts the character file must name
@@ -370,7 +422,8 @@ namespace Morvex
 
    AvatarSaver::~AvatarSaver() = default;
 
-   bool AvatarSaver::SaveModel(const std::string& path, const dtAnim::Cal3DModelWrapper* model, AvatarExtraData& record)
+   bool AvatarSaver::SaveModel(const std::string& path, const dtAnim::Cal3DModelWrapper* model, AvatarExtraData& record,
+                               Cal3DIO::PartFormat format)
    {
       mLastError.clear();
       CalModel* calModel = model != nullptr ? model->GetCalModel() : nullptr;
@@ -381,13 +434,13 @@ namespace Morvex
          return Fail("There is no character to save.");
       }
       std::string error;
-      if (!CheckSpecialPointNames(record.specialPoints, error))
+      if (!CheckExtraData(record, error))
       {
          return Fail(error);
       }
       std::string directory;
       ExtractAbsolutePath(path, directory);
-      CharacterWriter writer(path, directory);
+      CharacterWriter writer(path, directory, format);
       bool written = writer.AddSkeleton(skeleton, error);
       const int meshCount = coreModel->getCoreMeshCount();
       for (int meshId = 0; written && meshId < meshCount; ++meshId)
@@ -399,7 +452,7 @@ namespace Morvex
       {
          written = writer.AddPart(coreModel->getCoreMaterial(materialId), MATERIAL, error);
       }
-      if (!written || !writer.Finish(record, error))
+      if (!written || !ReadsBackWhole(*coreModel, error) || !writer.Finish(record, error))
       {
          return Fail(error);
       }
@@ -410,7 +463,7 @@ namespace Morvex
    {
       mLastError.clear();
       std::string error;
-      if (!CheckSpecialPointNames(record.specialPoints, error))
+      if (!CheckExtraData(record, error))
       {
          return Fail(error);
       }

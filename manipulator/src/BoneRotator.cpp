@@ -1,5 +1,6 @@
 #include <Morvex/BoneRotator.h>
 
+#include <dtAnim/coremodelrelease.h>
 #include <dtUtil/log.h>
 
 #include <cal3d/corebone.h>
@@ -144,21 +145,7 @@ namespace Morvex
       {
          instance->getMixer()->removeAction(mDummyAnimationId);
       }
-      std::list<CalCoreTrack*>& tracks = mAnimation->getListCoreTrack();
-      while (!tracks.empty())
-      {
-         CalCoreTrack* track = tracks.front();
-         while (track->getCoreKeyframeCount() > 0)
-         {
-            CalCoreKeyframe* keyframe = track->getCoreKeyframe(0);
-            track->removeCoreKeyFrame(0);
-            keyframe->destroy();
-            delete keyframe;
-         }
-         track->destroy();
-         delete track;
-         tracks.pop_front();
-      }
+      dtAnim::FreeAnimationTracks(*mAnimation);
       if (mModel.valid() && mModel->GetCalCoreModel() != nullptr)
       {
          mModel->GetCalCoreModel()->unloadCoreAnimation(mDummyAnimationId);

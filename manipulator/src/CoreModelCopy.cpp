@@ -1,5 +1,7 @@
 #include <Morvex/CoreModelCopy.h>
 
+#include <dtAnim/coremodelrelease.h>
+
 #include <cal3d/cal3d.h>
 
 #include <algorithm>
@@ -94,7 +96,7 @@ namespace Morvex
    std::shared_ptr<CalCoreModel> CopyCoreModel(CalCoreModel& original)
    {
       // Cal3D keeps the core model's name to itself; nothing reads it.
-      auto copy = std::make_shared<CalCoreModel>("copy");
+      std::shared_ptr<CalCoreModel> copy = dtAnim::NewCoreModel("copy");
       copy->setUserData(original.getUserData());
       if (CalCoreSkeleton* skeleton = original.getCoreSkeleton())
       {

@@ -38,6 +38,14 @@ namespace Morvex
    {
       const char* const LOG_SOURCE = "Morvex::GltfExporter::Export";
       const int MAX_INFLUENCES = 4;
+      // JOINTS_0 holds 16-bit joint indices.
+      const std::size_t MAX_JOINTS = 65535;
+
+      template <class T>
+      bool AllFinite(const std::vector<T>& values)
+      {
+         return std::all_of(values.begin(), values.end(), [](T value) { return std::isfinite(static_cast<double>(value)); });
+      }
 
       /// From our z-up frame to glTF's y-up one: a turn of -90 degrees about x.
       osg::Vec3d ToGltfAxes(const CalVector& v)
@@ -284,6 +292,7 @@ namespace Morvex
             std::memcpy(data.data() + view.byteOffset, values.data(), view.byteLength);
             data.resize((data.size() + 3) / 4 * 4, 0); // every view starts 4-byte aligned
             mModel.bufferViews.push_back(view);
+            mAllFinite = mAllFinite && AllFinite(values);
 
             tinygltf::Accessor accessor;
             accessor.bufferView = static_cast<int>(mModel.bufferViews.size()) - 1;
@@ -294,8 +303,13 @@ namespace Morvex
             return static_cast<int>(mModel.accessors.size()) - 1;
          }
 
+         /// False once an array held a value that is not a finite number, which
+         /// glTF does not allow.
+         bool HoldsOnlyFinite() const { return mAllFinite; }
+
       private:
          tinygltf::Model& mModel;
+         bool mAllFinite = true;
       };
 
       tinygltf::Primitive AddPrimitive(const PrimitiveData& data, BufferWriter& buffer, tinygltf::Model& model)
@@ -413,6 +427,12 @@ namespace Morvex
                error = "The character has no bones; a glTF skin needs at least one.";
                return false;
             }
+            if (mJoints.size() > MAX_JOINTS)
+            {
+               error = "The character has " + std::to_string(mJoints.size()) + " bones; glTF's 16-bit joint indices name at most " +
+                       std::to_string(MAX_JOINTS) + ".";
+               return false;
+            }
             mModel.scenes.resize(1);
             mModel.defaultScene = 0;
             AddSkeleton();
@@ -434,12 +454,24 @@ namespace Morvex
                   AddAnimation(*animation, id);
                }
             }
+            if (!mBuffer.HoldsOnlyFinite() || !NodesFinite())
+            {
+               error = "A coordinate of the character is not a finite number at this scale.";
+               return false;
+            }
             return true;
          }
 
          const tinygltf::Model& Model() const { return mModel; }
 
       private:
+         bool NodesFinite() const
+         {
+            return std::all_of(mModel.nodes.begin(), mModel.nodes.end(), [](const tinygltf::Node& node) {
+               return AllFinite(node.translation) && AllFinite(node.rotation);
+            });
+         }
+
          /// Node i is bone i and joint i of the one skin; several roots get a
          /// common parent node, since a skin's joints need one common root.
          void AddSkeleton()
@@ -625,9 +657,17 @@ namespace Morvex
       // place only when it was written completely.
       std::ostringstream encoded;
       tinygltf::TinyGLTF writer;
-      if (!writer.WriteGltfSceneToStream(&document.Model(), encoded, false, true) || !encoded)
+      try
       {
-         return Fail("Could not encode the glTF file \"" + path + "\".");
+         if (!writer.WriteGltfSceneToStream(&document.Model(), encoded, false, true) || !encoded)
+         {
+            return Fail("Could not encode the glTF file \"" + path + "\".");
+         }
+      }
+      catch (const std::exception& exception)
+      {
+         // The JSON writer throws, for example, on a name that is not UTF-8.
+         return Fail("Could not encode the glTF file \"" + path + "\": " + exception.what());
       }
       SaveTransaction transaction;
       if (!WriteWholeFile(transaction.Add(path), encoded.str(), error) || !transaction.Commit(error))

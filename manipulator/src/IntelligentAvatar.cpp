@@ -181,7 +181,7 @@ namespace Morvex
       mPointManager->SetPosition(name, position);
    }
 
-   bool IntelligentAvatar::SaveModel(const std::string& path)
+   bool IntelligentAvatar::SaveModel(const std::string& path, Cal3DIO::PartFormat format)
    {
       AvatarSaver::AvatarExtraData record(0.0f, 0.0f, mPointManager->GetSpecialPointMap());
       record.weight = mTorsoScaler->GetWeight(mModel.get());
@@ -193,6 +193,6 @@ namespace Morvex
       // Measured on the figure as posed, so a height change is seen.
       record.height = core != nullptr ? FigureMeasurement::MeasurePosedHeight(*core) : -1.0f;
       dtCore::RefPtr<AvatarSaver> saver = new AvatarSaver;
-      return saver->SaveModel(path, mModel.get(), record);
+      return saver->SaveModel(path, mModel.get(), record, format);
    }
 }

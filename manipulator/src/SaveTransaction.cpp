@@ -1,5 +1,6 @@
 #include "SaveTransaction.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,9 +9,44 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace Morvex
 {
+   namespace
+   {
+      std::atomic<RenameFunction> renameFunction(&std::rename);
+
+      /// A name beside finalPath that no other save of this or another process uses.
+      std::string UniqueSibling(const std::string& finalPath, const char* kind)
+      {
+         static std::atomic<unsigned> counter(0);
+         const std::string::size_type nameStart = FileNameStart(finalPath);
+         return finalPath.substr(0, nameStart) + ".zembrin-" + std::to_string(getpid()) + "-" +
+                std::to_string(counter++) + kind + finalPath.substr(nameStart);
+      }
+
+      /// Flushes a file or folder to the disk.
+      bool Sync(const std::string& path, int flags)
+      {
+         const int file = open(path.c_str(), flags | O_RDONLY | O_CLOEXEC);
+         const bool synced = file >= 0 && fsync(file) == 0;
+         const int savedErrno = errno;
+         if (file >= 0)
+         {
+            close(file);
+         }
+         errno = savedErrno;
+         return synced;
+      }
+
+      std::string FolderOf(const std::string& path)
+      {
+         const std::string::size_type nameStart = FileNameStart(path);
+         return nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
+      }
+   }
+
    std::string::size_type FileNameStart(const std::string& path)
    {
       std::string::size_type separator = path.find_last_of('/');
@@ -31,27 +67,35 @@ namespace Morvex
       return "Could not write \"" + file.final + "\": " + reason + ".";
    }
 
+   RenameFunction SetRenameFunction(RenameFunction rename)
+   {
+      return renameFunction.exchange(rename != nullptr ? rename : &std::rename);
+   }
+
    SaveTransaction::~SaveTransaction()
    {
       for (const PendingFile& file : mFiles)
       {
-         std::remove(file.temporary.c_str());
+         if (!file.temporary.empty())
+         {
+            std::remove(file.temporary.c_str());
+         }
+         if (!file.backup.empty())
+         {
+            std::remove(file.backup.c_str());
+         }
       }
    }
 
    const PendingFile& SaveTransaction::Add(const std::string& finalPath)
    {
-      static std::atomic<unsigned> counter(0);
-      const std::string::size_type nameStart = FileNameStart(finalPath);
-      const std::string temporary = finalPath.substr(0, nameStart) + ".zembrin-" + std::to_string(getpid()) + "-" +
-                                    std::to_string(counter++) + "-" + finalPath.substr(nameStart);
-      mFiles.push_back(PendingFile{temporary, finalPath});
+      mFiles.push_back(PendingFile{UniqueSibling(finalPath, "-"), finalPath, std::string()});
       return mFiles.back();
    }
 
-   bool SaveTransaction::Commit(std::string& error)
+   bool SaveTransaction::KeepBackups(std::string& error)
    {
-      for (const PendingFile& file : mFiles)
+      for (PendingFile& file : mFiles)
       {
          std::error_code status;
          if (std::filesystem::is_directory(file.final, status))
@@ -59,16 +103,77 @@ namespace Morvex
             error = "Could not replace \"" + file.final + "\": it is a folder.";
             return false;
          }
-      }
-      while (!mFiles.empty())
-      {
-         const PendingFile& file = mFiles.front();
-         if (std::rename(file.temporary.c_str(), file.final.c_str()) != 0)
+         if (!Sync(file.temporary, 0))
+         {
+            error = WriteError(file, SystemError());
+            return false;
+         }
+         // A second name for the file being replaced: the rename then only
+         // takes the final name from it, and a failure can give it back.
+         const std::string backup = UniqueSibling(file.final, "-previous-");
+         if (link(file.final.c_str(), backup.c_str()) == 0)
+         {
+            file.backup = backup;
+         }
+         else if (errno != ENOENT)
          {
             error = "Could not replace \"" + file.final + "\": " + SystemError() + ".";
             return false;
          }
-         mFiles.pop_front();
+      }
+      return true;
+   }
+
+   void SaveTransaction::Restore(std::size_t count)
+   {
+      for (std::size_t i = 0; i < count; ++i)
+      {
+         PendingFile& file = mFiles[i];
+         if (file.backup.empty())
+         {
+            std::remove(file.final.c_str());
+         }
+         else
+         {
+            // Should putting it back fail too, the previous file stays under
+            // its backup name rather than being removed with the backups.
+            renameFunction.load()(file.backup.c_str(), file.final.c_str());
+            file.backup.clear();
+         }
+      }
+   }
+
+   bool SaveTransaction::Commit(std::string& error)
+   {
+      if (!KeepBackups(error))
+      {
+         return false;
+      }
+      std::set<std::string> folders;
+      for (std::size_t i = 0; i < mFiles.size(); ++i)
+      {
+         const PendingFile& file = mFiles[i];
+         if (renameFunction.load()(file.temporary.c_str(), file.final.c_str()) != 0)
+         {
+            error = "Could not replace \"" + file.final + "\": " + SystemError() + ".";
+            Restore(i);
+            return false;
+         }
+         folders.insert(FolderOf(file.final));
+      }
+      for (const std::string& folder : folders)
+      {
+         if (!Sync(folder, O_DIRECTORY))
+         {
+            error = "Could not flush the folder \"" + folder + "\" to the disk: " + SystemError() + ".";
+            Restore(mFiles.size());
+            return false;
+         }
+      }
+      // Done: only the backups are left to remove (the destructor does).
+      for (PendingFile& file : mFiles)
+      {
+         file.temporary.clear();
       }
       return true;
    }

@@ -22,7 +22,15 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "../../manipulator/src/SaveTransaction.h"
+
 #include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 
 #include <filesystem>
 #include <map>
@@ -357,6 +365,92 @@ namespace
          EXPECT_EQ(before, Snapshot()) << c.what;
       }
       EXPECT_FALSE(std::filesystem::exists(mDir.File("../evil.xmf")));
+   }
+
+   TEST_F(AvatarSaverTest, NumbersNoReaderTakesBackAreNotSaved)
+   {
+      ASSERT_TRUE(Save(mDir.File("avatar.xml"), Model().get()));
+      const std::map<std::string, std::string> before = Snapshot();
+      const float inf = std::numeric_limits<float>::infinity();
+      struct NumberCase
+      {
+         const char* what;
+         std::function<void(dtAnim::Cal3DModelWrapper&, Morvex::SpecialPointMap&, float&)> spoil;
+         const char* messagePart;
+      };
+      const NumberCase cases[] = {
+         {"weight", [inf](dtAnim::Cal3DModelWrapper&, Morvex::SpecialPointMap&, float& weight) { weight = inf; },
+          "not a finite number"},
+         {"point", [](dtAnim::Cal3DModelWrapper&, Morvex::SpecialPointMap& points, float&) {
+             points.begin()->second->SetPosition(osg::Vec3f(std::nanf(""), 0.0f, 0.0f)); },
+          "coordinate that is not a finite number"},
+         {"bone rotation of length 0", [](dtAnim::Cal3DModelWrapper& model, Morvex::SpecialPointMap&, float&) {
+             model.GetCalCoreModel()->getCoreSkeleton()->getCoreBone(1)->setRotation(CalQuaternion(0, 0, 0, 0)); },
+          "rotation of length 0"},
+         {"huge vertex", [](dtAnim::Cal3DModelWrapper& model, Morvex::SpecialPointMap&, float&) {
+             model.GetCalCoreModel()->getCoreMesh(0)->getCoreSubmesh(0)->getVectorVertex()[0].position.x = 1e30f; },
+          "is huge"},
+      };
+      for (const NumberCase& c : cases)
+      {
+         dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = Model();
+         Morvex::SpecialPointMap points = TwoPoints(model.get());
+         float weight = 70.0f;
+         c.spoil(*model, points, weight);
+         EXPECT_FALSE(Save(mDir.File("avatar.xml"), model.get(), weight, 1.7f, points)) << c.what;
+         EXPECT_NE(std::string::npos, mSaver->GetLastErrorMessage().find(c.messagePart))
+            << c.what << ": " << mSaver->GetLastErrorMessage();
+         EXPECT_EQ(before, Snapshot()) << c.what;
+      }
+   }
+
+   /// A rename that fails (as a busy file does) at one chosen call.
+   struct FailingRename
+   {
+      static int calls;
+      static int failAt;
+
+      static int Rename(const char* from, const char* to)
+      {
+         if (calls++ == failAt)
+         {
+            errno = EBUSY;
+            return -1;
+         }
+         return std::rename(from, to);
+      }
+
+      FailingRename() { Morvex::SetRenameFunction(&Rename); }
+      ~FailingRename() { Morvex::SetRenameFunction(nullptr); }
+   };
+   int FailingRename::calls = 0;
+   int FailingRename::failAt = -1;
+
+   TEST_F(AvatarSaverTest, AFailureAtAnyRenameLeavesThePreviousFigureByteIdentical)
+   {
+      const std::string path = mDir.File("avatar.xml");
+      ASSERT_TRUE(Save(path, Model().get(), 70.0f, 1.7f));
+      const std::map<std::string, std::string> previous = Snapshot();
+      // The new figure replaces some files and adds others (Torso.xmf, Hair.xrf).
+      dtCore::RefPtr<dtAnim::Cal3DModelWrapper> next = Model("Torso", "Head", {"Skin", "Hair"});
+      const FailingRename failing;
+      ZembrinTest::TempDir elsewhere;
+      FailingRename::calls = 0;
+      ASSERT_TRUE(Save(elsewhere.File("avatar.xml"), next.get(), 80.0f, 1.8f));
+      const int renames = FailingRename::calls;
+      ASSERT_GE(renames, 6);
+      for (int failAt = 0; failAt < renames; ++failAt)
+      {
+         FailingRename::calls = 0;
+         FailingRename::failAt = failAt;
+         EXPECT_FALSE(Save(path, next.get(), 80.0f, 1.8f)) << "rename " << failAt;
+         EXPECT_NE(std::string::npos, mSaver->GetLastErrorMessage().find(strerror(EBUSY))) << mSaver->GetLastErrorMessage();
+         EXPECT_EQ(previous, Snapshot()) << "rename " << failAt << " failed";
+      }
+      FailingRename::failAt = -1;
+      ASSERT_TRUE(Save(path, next.get(), 80.0f, 1.8f));
+      EXPECT_NE(previous, Snapshot());
+      EXPECT_TRUE(std::filesystem::exists(mDir.File("Torso.xmf")));
    }
 
    TEST_F(AvatarSaverTest, ReadOnlyFolderIsAClearFailure)

@@ -174,9 +174,14 @@ namespace
 
    TEST(BodyScalerTest, NoModelChangesNothingAndDoesNotCrash)
    {
+      // Without a model there is nothing to scale: nothing is thrown, and the
+      // mass data the weight comes from stays as it is.
+      ZembrinTest::MassDataScope masses({{"BEC", 40.0f}, {"KO", 35.5f}});
       dtCore::RefPtr<Morvex::BodyScaler> scaler = new Morvex::BodyScaler(nullptr);
-      scaler->SetTotalWeight(0.1f);
-      scaler->SetTorsoWeight(0.1f, Ostrel::TORSO_UPPER, ALL);
-      scaler->ScaleArm(true, 0.1f);
+      EXPECT_NO_THROW(scaler->SetTotalWeight(0.1f));
+      EXPECT_NO_THROW(scaler->SetTorsoWeight(0.1f, Ostrel::TORSO_UPPER, ALL));
+      EXPECT_NO_THROW(scaler->ScaleArm(true, 0.1f));
+      EXPECT_NO_THROW(scaler->ScaleLeg(false, 0.1f));
+      EXPECT_FLOAT_EQ(75.5f, scaler->GetWeight());
    }
 }

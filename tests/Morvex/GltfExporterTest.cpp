@@ -330,18 +330,7 @@ namespace
       CalCoreAnimation* animation = new CalCoreAnimation;
       animation->setName("wave");
       animation->setDuration(1.0f);
-      CalCoreTrack* track = new CalCoreTrack;
-      // Cal3D 0.11 frees an animation without its tracks: the test frees its own,
-      // before the model (and its animation) goes.
-      struct TrackOwner
-      {
-         CalCoreTrack* track;
-         ~TrackOwner()
-         {
-            track->destroy();
-            delete track;
-         }
-      } owner{track};
+      CalCoreTrack* track = new CalCoreTrack; // freed with the model
       track->create();
       track->setCoreBoneId(1);
       const CalQuaternion turn(0.0f, 0.0f, std::sin(0.2f), std::cos(0.2f));

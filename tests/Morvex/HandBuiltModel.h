@@ -6,6 +6,7 @@
 // vertices.
 
 #include <dtAnim/cal3dmodelwrapper.h>
+#include <dtAnim/coremodelrelease.h>
 #include <dtCore/refptr.h>
 #include <dtUtil/log.h>
 
@@ -114,7 +115,7 @@ namespace ZembrinTest
                                                                const std::vector<MeshSpec>& meshes,
                                                                const std::vector<std::string>& materials = {})
    {
-      auto core = std::make_shared<CalCoreModel>("HandBuilt");
+      std::shared_ptr<CalCoreModel> core = dtAnim::NewCoreModel("HandBuilt");
       core->setCoreSkeleton(BuildSkeleton(bones));
       for (const MeshSpec& meshDescription : meshes)
       {

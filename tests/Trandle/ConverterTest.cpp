@@ -180,6 +180,13 @@ namespace
       EXPECT_EQ(FilesIn(figure.outputDir), (std::vector<std::string>{"KO.xmf", "MainAppExt.py", "matrixUtils.py"}));
    }
 
+   std::string NotItsFaceList(const std::string& faceList, int pointsOnFaces)
+   {
+      return "File " + faceList + ": its faces join " + std::to_string(pointsOnFaces) +
+             " of the 7 skin points of the export, so it does not belong to this export (give the face list of its "
+             "body model): nothing was converted.";
+   }
+
    TEST(ConverterTest, RejectsBadInputsWritingNothing)
    {
       ZembrinTest::TempDir dir;
@@ -202,6 +209,7 @@ namespace
       ZembrinTest::WriteText(dir.File("unknownParent.txt"), "h\nBEC J_BEC s None 0 0 0 0\nOLW J_OLW s NOPE 0 0 0 0\n");
       ZembrinTest::WriteText(dir.File("missingPoints.txt"), "f 0 ZZ_a x ZZ_c x ZZ_b\n");
       ZembrinTest::WriteText(dir.File("garbageFaces.txt"), garbage);
+      ZembrinTest::WriteText(dir.File("otherModelFaces.txt"), "f 0 BEC_a x BEC_c x BEC_b\n");
       std::string hugePoint = TrandleTest::SMALL_EXPORT;
       hugePoint.replace(hugePoint.find("KO_g 100 0 700"), 14, "KO_g 100 0 3e38");
       ZembrinTest::WriteText(dir.File("hugePoint.exp"), hugePoint);
@@ -223,10 +231,10 @@ namespace
                                       "\"SECTION SKIN_POINTS\" is missing or empty."},
          {5, dir.File("cycle.txt"), "bone BEC has the parent KO, which is not a bone given on an earlier line."},
          {5, dir.File("unknownParent.txt"), "bone OLW has the parent NOPE, which is not a bone given on an earlier line."},
-         {6, dir.File("missingPoints.txt"),
-          "File " + dir.File("missingPoints.txt") + ": no face names skin points of the export: nothing was converted."},
-         {6, dir.File("garbageFaces.txt"),
-          "File " + dir.File("garbageFaces.txt") + ": no face names skin points of the export: nothing was converted."},
+         {6, dir.File("missingPoints.txt"), NotItsFaceList(dir.File("missingPoints.txt"), 0)},
+         {6, dir.File("garbageFaces.txt"), NotItsFaceList(dir.File("garbageFaces.txt"), 0)},
+         // The face list of another body model: one face on three of the seven points.
+         {6, dir.File("otherModelFaces.txt"), NotItsFaceList(dir.File("otherModelFaces.txt"), 3)},
          {0, dir.File("hugeJoint.exp"), "Bone BEC lies out of range (10, 20, -3e+38 mm; at most 1e+09 mm from the "
                                         "origin): nothing was converted."},
          {0, dir.File("hugePoint.exp"), "Skin point KO_g lies out of range (100, 0, 3e+38 mm; at most 1e+09 mm from "

@@ -2,7 +2,9 @@
 // and the fault, nothing crashes, and nothing in the character's folder is
 // written or changed. Add a row to extend the table.
 #include <dtAnim/cal3ddatabase.h>
-#include <dtAnim/partfilecheck.h>
+#include <dtAnim/coremodelrelease.h>
+
+#include <Cal3DIO/PartFileCheck.h>
 
 #include "LogCapture.h"
 #include "TestFiles.h"
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace
@@ -47,10 +50,78 @@ namespace
 <SPECULAR>229 229 229 0</SPECULAR><SHININESS>0.05</SHININESS></MATERIAL>
 )";
 
-   std::string CharacterXml(const std::string& skeleton, const std::string& mesh)
+   // The tip nods once; 0.25 is a value the rows find in the binary file.
+   const std::string ANIMATION = R"(<HEADER MAGIC="XAF" VERSION="1100"/>
+<ANIMATION DURATION="1" NUMTRACKS="1">
+<TRACK BONEID="1" NUMKEYFRAMES="2">
+<KEYFRAME TIME="0"><TRANSLATION>0.25 0 0.5</TRANSLATION><ROTATION>0 0 0 1</ROTATION></KEYFRAME>
+<KEYFRAME TIME="1"><TRANSLATION>0 0 0.5</TRANSLATION><ROTATION>0.7071 0 0 0.7071</ROTATION></KEYFRAME>
+</TRACK>
+</ANIMATION>
+)";
+
+   std::string CharacterXml(const std::string& skeleton, const std::string& mesh, const std::string& animation)
    {
       return "<character name=\"hostile\">\n<skeleton fileName=\"" + skeleton + "\"/>\n<mesh fileName=\"" + mesh +
-             "\" name=\"body\"/>\n<material fileName=\"skin.xrf\" name=\"skin\"/>\n</character>\n";
+             "\" name=\"body\"/>\n<material fileName=\"skin.xrf\" name=\"skin\"/>\n<animation fileName=\"" +
+             animation + "\" name=\"nod\"/>\n</character>\n";
+   }
+
+   std::string FloatBytes(float value)
+   {
+      return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+   }
+
+   /// A binary skeleton of one chain of bones, each the only child of the one before.
+   std::string BinaryChain(int bones)
+   {
+      std::string data("CSF\0", 4);
+      const auto add = [&data](std::int32_t value) { data.append(reinterpret_cast<const char*>(&value), sizeof value); };
+      add(1100);
+      add(bones);
+      for (int id = 0; id < bones; ++id)
+      {
+         const std::string name = "b" + std::to_string(id);
+         add(static_cast<std::int32_t>(name.size() + 1));
+         data += name + '\0';
+         for (const float value : {0.f, 0.f, 0.1f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, -0.1f * id, 0.f, 0.f, 0.f, 1.f})
+         {
+            data += FloatBytes(value);
+         }
+         add(id - 1);
+         add(id + 1 < bones ? 1 : 0);
+         if (id + 1 < bones)
+         {
+            add(id + 1);
+         }
+      }
+      return data;
+   }
+
+   /// An XML file whose elements nest depth deep.
+   std::string Nested(int depth)
+   {
+      std::string text;
+      for (int level = 0; level < depth; ++level)
+      {
+         text += "<a>";
+      }
+      for (int level = 0; level < depth; ++level)
+      {
+         text += "</a>";
+      }
+      return text;
+   }
+
+   /// A character XML naming the mesh of the given file names in turn.
+   std::string CharacterOfMeshes(int count, const std::function<std::string(int)>& fileName)
+   {
+      std::string text = "<character name=\"many\"><skeleton fileName=\"skeleton.xsf\"/>\n";
+      for (int i = 0; i < count; ++i)
+      {
+         text += "<mesh fileName=\"" + fileName(i) + "\" name=\"m" + std::to_string(i) + "\"/>\n";
+      }
+      return text + "</character>\n";
    }
 
    /// A small sound character (XML parts, and the same skeleton and mesh saved
@@ -63,12 +134,16 @@ namespace
          Write("skeleton.xsf", SKELETON);
          Write("body.xmf", MESH);
          Write("skin.xrf", MATERIAL);
-         Write("character.xml", CharacterXml("skeleton.xsf", "body.xmf"));
+         Write("nod.xaf", ANIMATION);
+         Write("character.xml", CharacterXml("skeleton.xsf", "body.xmf", "nod.xaf"));
          CalCoreSkeletonPtr skeleton = CalLoader::loadCoreSkeleton(File("skeleton.xsf"));
          CalCoreMeshPtr mesh = CalLoader::loadCoreMesh(File("body.xmf"));
+         CalCoreAnimationPtr animation = CalLoader::loadCoreAnimation(File("nod.xaf"), skeleton.get());
          CalSaver::saveCoreSkeleton(File("skeleton.csf"), skeleton.get());
          CalSaver::saveCoreMesh(File("body.cmf"), mesh.get());
-         Write("binary.xml", CharacterXml("skeleton.csf", "body.cmf"));
+         CalSaver::saveCoreAnimation(File("nod.caf"), animation.get());
+         dtAnim::FreeAnimationTracks(*animation);
+         Write("binary.xml", CharacterXml("skeleton.csf", "body.cmf", "nod.caf"));
       }
 
       std::string File(const std::string& name) const { return mDir.File(name); }
@@ -191,6 +266,12 @@ namespace
       return [=](const CharacterFolder& folder) { folder.Truncate(file, size); };
    }
 
+   /// Makes the file size bytes long without writing them (a sparse file).
+   std::function<void(const CharacterFolder&)> Resize(const std::string& file, std::uintmax_t size)
+   {
+      return [=](const CharacterFolder& folder) { std::filesystem::resize_file(folder.File(file), size); };
+   }
+
    const std::string BODY = "body.xmf\": ";
 
    INSTANTIATE_TEST_SUITE_P(Characters, HostileCharacterTest, ::testing::Values(
@@ -257,7 +338,8 @@ namespace
                   "submesh 0: fewer FACE elements with three VERTEXID numbers than NUMFACES"},
       HostileCase{"meshGarbage", "character.xml", Write("body.xmf", "\x01\x02garbage<<>>"), "body.xmf\": line 1"},
       HostileCase{"meshIsADocumentType", "character.xml",
-                  Write("body.xmf", "<!DOCTYPE MESH SYSTEM \"/etc/passwd\"><MESH NUMSUBMESH=\"0\"/>"), "body.xmf\": line 1"},
+                  Write("body.xmf", "<!DOCTYPE MESH SYSTEM \"/etc/passwd\"><MESH NUMSUBMESH=\"0\"/>"),
+                  "body.xmf\": document type declarations are not accepted"},
       // Binary parts.
       HostileCase{"truncatedBinarySkeleton", "binary.xml", Truncate("skeleton.csf", 40),
                   "skeleton.csf\": bone 0: the file ends early or its counts do not fit its size"},
@@ -283,7 +365,84 @@ namespace
       HostileCase{"binaryFaceOnMissingVertex", "binary.xml", Patch("body.cmf", FIRST_FACE + 4, -1077952577),
                   "body.cmf\": submesh 0: a face on vertex -1077952577, which does not exist"},
       HostileCase{"binaryGarbage", "binary.xml", Write("body.cmf", std::string(64, '\xff')),
-                  "body.cmf\": not a Cal3D mesh file"}));
+                  "body.cmf\": not a Cal3D mesh file"},
+      // Names every writer of ours can carry.
+      HostileCase{"binaryBoneNameNotUtf8", "binary.xml",
+                  Replace("skeleton.csf", std::string("root\0", 5), std::string("r\xa0ot\0", 5)),
+                  "skeleton.csf\": bone 0: a bone name that is not UTF-8 or holds a character XML cannot carry"},
+      HostileCase{"latin1XmlBoneName", "character.xml",
+                  [](const CharacterFolder& folder) {
+                     folder.Write("skeleton.xsf", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + SKELETON);
+                     folder.Replace("skeleton.xsf", "NAME=\"tip\"", "NAME=\"r\xe9ot\"");
+                  },
+                  "skeleton.xsf\": line 7, column 21: bytes that are not a UTF-8 character XML allows"},
+      HostileCase{"binaryBoneNameWithAControlCharacter", "binary.xml",
+                  Replace("skeleton.csf", std::string("root\0", 5), std::string("ro\x01t\0", 5)),
+                  "skeleton.csf\": bone 0: a bone name that is not UTF-8 or holds a character XML cannot carry"},
+      // Small files that would cost without bound.
+      HostileCase{"deeplyNestedCharacter", "character.xml", Write("character.xml", Nested(140000)),
+                  "character.xml\": elements nested more than 16 deep"},
+      HostileCase{"deeplyNestedPart", "character.xml", Write("body.xmf", Nested(200000)),
+                  BODY + "elements nested more than 16 deep"},
+      HostileCase{"characterBeyondTheLimit", "character.xml", Write("character.xml", Nested(200000)),
+                  "character.xml\": the file is larger than 1 MiB"},
+      HostileCase{"oneMeshNamedTenThousandTimes", "character.xml",
+                  Write("character.xml", CharacterOfMeshes(10000, [](int i) { return i % 2 ? "./body.xmf" : "body.xmf"; })),
+                  "the character names the file \"./body.xmf\" more than once"},
+      HostileCase{"tooManyParts", "character.xml",
+                  Write("character.xml", CharacterOfMeshes(2000, [](int i) { return "m" + std::to_string(i) + ".xmf"; })),
+                  "the character names more than 1024 parts"},
+      HostileCase{"sparsePartBeyondTheLimit", "character.xml", Resize("body.xmf", Cal3DIO::MAX_PART_FILE_BYTES + 1),
+                  BODY + "the file is larger than 64 MiB"},
+      HostileCase{"tooManyBones", "binary.xml", Patch("skeleton.csf", 8, 200000),
+                  "skeleton.csf\": a skeleton of 200000 bones, more than the 65535 that 16-bit joint indices"},
+      HostileCase{"longBoneChain", "binary.xml", Write("skeleton.csf", BinaryChain(Cal3DIO::MAX_BONES)),
+                  "skeleton.csf\": bone 1000: a chain of more than 1000 bones from a root"},
+      // Numbers and ids that would give results that are none.
+      HostileCase{"zeroLengthBoneRotation", "character.xml",
+                  Replace("skeleton.xsf", "<ROTATION>0 0 0 1</ROTATION>", "<ROTATION>0 0 0 0</ROTATION>"),
+                  "bone \"root\" has a coordinate that is not a number or is huge, or a rotation of length 0"},
+      HostileCase{"hugeInfluenceWeight", "character.xml",
+                  Replace("body.xmf", "<INFLUENCE ID=\"1\">1<", "<INFLUENCE ID=\"1\">3e38<"),
+                  BODY + "submesh 0: vertex 1: an influence weight that is not a number or is huge"},
+      HostileCase{"nonNumericInfluenceId", "character.xml", Replace("body.xmf", "INFLUENCE ID=\"1\"", "INFLUENCE ID=\"five\""),
+                  BODY + "submesh 0: vertex 1: an INFLUENCE whose ID is not a whole number"},
+      HostileCase{"nonNumericParentId", "character.xml", Replace("skeleton.xsf", "<PARENTID>0<", "<PARENTID>0x<"),
+                  "bone 1: parent id missing or not a whole number"},
+      HostileCase{"trackOnAMissingBone", "character.xml", Replace("nod.xaf", "BONEID=\"1\"", "BONEID=\"9\""),
+                  "nod.xaf\": track 0: a track on bone id 9, which does not exist"},
+      // Magic, version, duration and track count come before the first track's bone id.
+      HostileCase{"binaryTrackOnAMissingBone", "binary.xml", Patch("nod.caf", 16, 7),
+                  "nod.caf\": track 0: a track on bone id 7, which does not exist"},
+      HostileCase{"infiniteBinaryKeyframe", "binary.xml",
+                  Replace("nod.caf", FloatBytes(0.25f), FloatBytes(std::numeric_limits<float>::infinity())),
+                  "nod.caf\": the track on bone 1: keyframe 0: a time or coordinate that is not a number or is huge"},
+      HostileCase{"zeroLengthKeyframeRotation", "character.xml",
+                  Replace("nod.xaf", "<ROTATION>0 0 0 1</ROTATION></KEYFRAME>", "<ROTATION>0 0 0 0</ROTATION></KEYFRAME>"),
+                  "nod.xaf\": the track on bone 1: keyframe 0: a time or coordinate that is not a number or is huge, "
+                  "or a rotation of length 0"},
+      // Document types of any form.
+      HostileCase{"bareDocumentType", "character.xml", Replace("character.xml", "<character", "<!DOCTYPE character>\n<character"),
+                  "character.xml\": document type declarations are not accepted"}));
+
+   TEST(HostileCharacterTest, APathThatLooksLikeAUriIsReadAsALocalFile)
+   {
+      // "file:/character.xml" names the file character.xml in the folder
+      // "file:" of the working directory, not the root's character.xml.
+      CharacterFolder folder;
+      const std::filesystem::path local = std::filesystem::path(folder.Path()) / "file:";
+      std::filesystem::create_directory(local);
+      for (const char* part : {"character.xml", "skeleton.xsf", "body.xmf", "skin.xrf", "nod.xaf"})
+      {
+         std::filesystem::copy_file(folder.File(part), local / part);
+      }
+      const std::filesystem::path previous = std::filesystem::current_path();
+      std::filesystem::current_path(folder.Path());
+      ZembrinTest::LogCapture log;
+      const dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load("file:/character.xml");
+      std::filesystem::current_path(previous);
+      EXPECT_TRUE(model.valid()) << log.Errors();
+   }
 
    TEST(PartFileCheckTest, ChecksAnXmlPartInAProcessThatHasReadNoXmlYet)
    {
@@ -291,7 +450,7 @@ namespace
       GTEST_FLAG_SET(death_test_style, "threadsafe");
       ZembrinTest::TempDir folder;
       ZembrinTest::WriteText(folder.File("skin.xrf"), MATERIAL);
-      EXPECT_EXIT(std::exit(dtAnim::CheckPartFile(folder.File("skin.xrf"), dtAnim::PartKind::MATERIAL).empty() ? 0 : 1),
+      EXPECT_EXIT(std::exit(Cal3DIO::CheckPartFile(folder.File("skin.xrf"), Cal3DIO::PartKind::MATERIAL).empty() ? 0 : 1),
                   ::testing::ExitedWithCode(0), "");
    }
 }

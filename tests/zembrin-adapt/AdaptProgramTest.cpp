@@ -76,6 +76,9 @@ TEST(AdaptProgramTest, UsageErrorsExitWithTwoAndHelpShowsExamples)
       {TargetCharacter(), "--cut", "LeftWrist_j", "-o", "x.xml"},
       {TargetCharacter(), "--point", "Mouth=1,2", "-o", "x.xml"},
       {TargetCharacter(), "--weight"},
+      // Finite as text, infinite as the float the figure keeps.
+      {TargetCharacter(), "--weight", "1e300", "-o", "x.xml"},
+      {TargetCharacter(), "--torso-volume", "1e38", "-o", "x.xml"},
       {"--table", "t.csv"},
       {"--table", "t.csv", "--out-dir", "d", "--shard", "4/4"},
    };
@@ -110,6 +113,10 @@ TEST(AdaptProgramTest, BadInputsGiveOneLineNamingTheFileAndWriteNothing)
       {{TargetCharacter(), "--convert"}, "RAMSIS"},
       // Beyond the largest coordinate a character may have.
       {{TargetCharacter(), "--height", "2000000"}, "cannot be reached"},
+      {{TargetCharacter(), "--height", "1e30", "--report"}, "cannot be reached"},
+      // Figures our own loader would refuse are not saved, with the report or without.
+      {{TargetCharacter(), "--torso-volume", "1e9", "--json"}, "is huge"},
+      {{TargetCharacter(), "--torso-volume", "1e9", "--report"}, "is huge"},
    };
    for (const Case& c : cases)
    {
@@ -123,6 +130,29 @@ TEST(AdaptProgramTest, BadInputsGiveOneLineNamingTheFileAndWriteNothing)
       EXPECT_NE(messages.find(c.named), std::string::npos) << messages;
       EXPECT_FALSE(fs::exists(folder.File("out"))) << c.named;
    }
+}
+
+TEST(AdaptProgramTest, AnExportIsConvertedWithTheFaceListGivenOrBesideIt)
+{
+   // An export beside a face list of another body model (one face): that list
+   // is used, and refused, as it joins few of the export's skin points.
+   ZembrinTest::TempDir folder;
+   const std::string exportFile = folder.File("Adult175.exp");
+   fs::copy_file(AdaptTest::SampleExports().front(), exportFile);
+   const std::string shipped = ZembrinTest::ReadText(fs::path(AdaptTest::SampleExports().front()).parent_path() / "HSFaces.txt");
+   ZembrinTest::WriteText(folder.File("HSFaces.txt"), shipped.substr(0, shipped.find('\n') + 1));
+   ASSERT_EQ(AdaptTest::RunAdapt({exportFile, "-o", folder.File("beside/avatar.xml")}, folder.File("beside.txt")), 1);
+   EXPECT_NE(ZembrinTest::ReadText(folder.File("beside.txt")).find(folder.File("HSFaces.txt") + ": its faces join"),
+             std::string::npos)
+      << ZembrinTest::ReadText(folder.File("beside.txt"));
+   EXPECT_FALSE(fs::exists(folder.File("beside")));
+   // --faces names the list to use.
+   ZembrinTest::WriteText(folder.File("model.txt"), shipped);
+   EXPECT_EQ(AdaptTest::RunAdapt({exportFile, "--faces", folder.File("model.txt"), "-o", folder.File("given/avatar.xml")},
+                                 folder.File("given.txt")),
+             0)
+      << ZembrinTest::ReadText(folder.File("given.txt"));
+   EXPECT_TRUE(fs::exists(folder.File("given/avatar.xml")));
 }
 
 TEST(AdaptProgramTest, TableWithBrokenRowsAdaptsTheOthersAndSurvivesAStopAndResume)
@@ -291,4 +321,89 @@ TEST(AdaptProgramTest, GltfExportOfTheResultIsWrittenOrClearlyRefused)
                                  folder.File("out.txt")),
              1);
    EXPECT_NE(ZembrinTest::ReadText(folder.File("out.txt")).find(folder.File("missing/m.glb")), std::string::npos);
+}
+
+TEST(AdaptProgramTest, BinaryFormatSavesCal3DsBinaryPartsOfTheSameFigure)
+{
+   ZembrinTest::TempDir folder;
+   const std::vector<std::string> options = {TargetCharacter(), "--height", "1.75", "--weight", "70", "--json"};
+   std::vector<std::string> xml = options, binary = options;
+   xml.insert(xml.end(), {"-o", folder.File("xml/avatar.xml")});
+   binary.insert(binary.end(), {"--format", "binary", "-o", folder.File("binary/avatar.xml")});
+   ASSERT_EQ(AdaptTest::RunAdapt(xml, folder.File("xml.json")), 0);
+   ASSERT_EQ(AdaptTest::RunAdapt(binary, folder.File("binary.json")), 0);
+   const std::string character = ZembrinTest::ReadText(folder.File("binary/avatar.xml"));
+   EXPECT_NE(character.find("fileName=\"skeleton.csf\""), std::string::npos) << character;
+   EXPECT_EQ(character.find(".xmf"), std::string::npos) << character;
+   EXPECT_EQ(ZembrinTest::ReadText(folder.File("binary/skeleton.csf")).substr(0, 3), "CSF");
+   // Both formats keep every float exactly, so the figures measure the same.
+   const auto measured = [&folder](const char* report) {
+      const std::string text = ZembrinTest::ReadText(folder.File(report));
+      return text.substr(std::min(text.size(), text.find("\"requested\"")));
+   };
+   EXPECT_EQ(measured("xml.json"), measured("binary.json"));
+   EXPECT_NE(measured("xml.json").find("\"weight\": 70}"), std::string::npos) << measured("xml.json");
+   EXPECT_EQ(AdaptTest::RunAdapt({TargetCharacter(), "--format", "csv", "-o", folder.File("csv/avatar.xml")},
+                                 folder.File("usage.txt")),
+             2);
+}
+
+TEST(AdaptProgramTest, TableRowsSurviveAWorkerThatIsKilled)
+{
+   ZembrinTest::TempDir folder;
+   std::string table = "id,input,height\n";
+   const int rows = 24;
+   for (int i = 0; i < rows; ++i)
+   {
+      table += "r" + std::to_string(i) + "," + TargetCharacter() + "," + std::to_string(1.6 + 0.01 * i) + "\n";
+   }
+   ZembrinTest::WriteText(folder.File("people.csv"), table);
+   const std::string out = folder.File("out");
+   std::vector<std::string> arguments = {AdaptTest::ProgramPath(), "--table", folder.File("people.csv"), "--out-dir",
+                                         out, "-j", "1"};
+   std::vector<char*> argv;
+   for (std::string& argument : arguments)
+   {
+      argv.push_back(argument.data());
+   }
+   argv.push_back(nullptr);
+   pid_t run = 0;
+   ASSERT_EQ(posix_spawn(&run, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+   // Once some rows are done, the run's worker is killed in the middle of its work.
+   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+   while ((!fs::exists(out) || CountFolders(out) < 3) && std::chrono::steady_clock::now() < deadline)
+   {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+   }
+   bool killed = false;
+   for (const auto& entry : fs::directory_iterator("/proc"))
+   {
+      std::ifstream status(entry.path() / "status");
+      std::string line;
+      while (!killed && std::getline(status, line))
+      {
+         if (line == "PPid:\t" + std::to_string(run))
+         {
+            killed = kill(std::stoi(entry.path().filename().string()), SIGKILL) == 0;
+         }
+      }
+   }
+   int status = 0;
+   waitpid(run, &status, 0);
+   ASSERT_TRUE(killed) << "no worker of the run was found";
+   const std::vector<std::string> summary = AdaptTest::CsvLinesWithout(out + "/summary.csv", "seconds");
+   ASSERT_EQ(summary.size(), std::size_t(rows + 1));
+   int failed = 0;
+   for (const std::string& line : summary)
+   {
+      if (line.find(",failed,") != std::string::npos)
+      {
+         ++failed;
+         EXPECT_NE(line.find("status 137"), std::string::npos) << line;
+      }
+   }
+   // The row it held fails (unless it was between rows); every other is adapted.
+   EXPECT_LE(failed, 1);
+   EXPECT_EQ(CountFolders(out), rows - failed);
+   EXPECT_EQ(WEXITSTATUS(status), failed == 0 ? 0 : 1);
 }

@@ -84,10 +84,18 @@ namespace Kelvo
    }
 
    std::vector<std::string> ConverterArguments(const std::string& expFile, const std::string& outputFolder,
-                                               const std::string& scriptFile, const std::string& python)
+                                               const std::string& scriptFile, const std::string& python,
+                                               const std::string& faceList)
    {
       return {GetTrandlePath(),   expFile, outputFolder + "Skeleton.xsf", outputFolder, scriptFile, python,
-              GetHSBonesDescriptionPath(), GetHSFacesDataPath()};
+              GetHSBonesDescriptionPath(), faceList.empty() ? FaceListFor(expFile) : faceList};
+   }
+
+   std::string FaceListFor(const std::string& expFile)
+   {
+      const std::string::size_type slash = expFile.find_last_of(PATH_SEPARATOR);
+      const std::string beside = (slash == std::string::npos ? std::string() : expFile.substr(0, slash + 1)) + "HSFaces.txt";
+      return dtUtil::FileUtils::GetInstance().FileExists(beside) ? beside : GetHSFacesDataPath();
    }
 
    const std::string& GetTrandlePath() { return Paths().trandle; }

@@ -1,10 +1,13 @@
 #include <dtAnim/cal3ddatabase.h>
 
 #include <dtAnim/characterfilehandler.h>
-#include <dtAnim/coremodelcheck.h>
-#include <dtAnim/partfilecheck.h>
+#include <dtAnim/coremodelrelease.h>
 #include <dtUtil/fileutils.h>
 #include <dtUtil/log.h>
+
+#include <Cal3DIO/CoreModelCheck.h>
+#include <Cal3DIO/PartFileCheck.h>
+#include <Cal3DIO/PartReader.h>
 
 #include <cal3d/cal3d.h>
 
@@ -59,22 +62,15 @@ namespace dtAnim
          return Fail(what, path, CalError::getLastErrorDescription());
       }
 
-      /// Cal3D's readers trust their input; a file they would not survive is
-      /// refused before they see it.
-      bool Readable(const std::string& what, const std::string& directory, const std::string& fileName,
-                    PartKind kind)
+      /// A character names its parts inside its own folder.
+      bool Findable(const std::string& what, const std::string& directory, const std::string& fileName)
       {
-         const std::string path = Resolve(directory, fileName);
          if (!InsideFolder(fileName))
          {
             return Fail(what, fileName, "the file lies outside the character's folder");
          }
-         if (!dtUtil::FileUtils::GetInstance().FileExists(path))
-         {
-            return Fail(what, path, "no such file");
-         }
-         const std::string problem = CheckPartFile(path, kind);
-         return problem.empty() || Fail(what, path, problem);
+         const std::string path = Resolve(directory, fileName);
+         return dtUtil::FileUtils::GetInstance().FileExists(path) || Fail(what, path, "no such file");
       }
 
       /// Name under which a part is registered: its attribute, else the file's stem.
@@ -89,27 +85,36 @@ namespace dtAnim
          return file.substr(0, file.find_last_of('.'));
       }
 
-      /// Loads a mesh or material and adds it under its name; -1 on failure.
-      /// Parts are added directly (not through CalCoreModel's named loaders) so
-      /// that two parts of the same name both load, as a character may list them.
-      template <class Part, class LoadFunction, class AddFunction, class NameFunction>
-      int AddPart(const CharacterFileHandler::Item& item, const std::string& directory,
-                  LoadFunction load, AddFunction add, NameFunction addName)
+      /// Reads a mesh or material with the checked reader and adds it under its
+      /// name; -1 (logged) on failure. Parts are added directly (not through
+      /// CalCoreModel's named loaders) so that two parts of the same name both
+      /// load, as a character may list them.
+      template <class ReadFunction, class AddFunction, class NameFunction>
+      int AddPart(const char* what, const CharacterFileHandler::Item& item, const std::string& directory,
+                  ReadFunction read, AddFunction add, NameFunction addName)
       {
+         if (!Findable(what, directory, item.fileName))
+         {
+            return -1;
+         }
          const std::string path = Resolve(directory, item.fileName);
-         cal3d::RefPtr<Part> part = load(path);
+         std::string problem;
+         auto part = read(path, problem);
          if (!part)
          {
+            Fail(what, path, problem);
             return -1;
          }
          const std::string name = PartName(item);
          part->setName(name);
          part->setFilename(path);
          const int id = add(part.get());
-         if (id >= 0)
+         if (id < 0)
          {
-            addName(name, id);
+            FailCal3D(what, path);
+            return -1;
          }
+         addName(name, id);
          return id;
       }
 
@@ -120,60 +125,61 @@ namespace dtAnim
          {
             return Fail("skeleton", skeletonPath, "the character names no skeleton");
          }
-         if (!Readable("skeleton", directory, handler.mSkeletonFile, PartKind::SKELETON))
+         if (!Findable("skeleton", directory, handler.mSkeletonFile))
          {
             return false;
          }
-         if (!core.loadCoreSkeleton(skeletonPath))
+         std::string problem;
+         CalCoreSkeletonPtr skeleton = Cal3DIO::ReadCoreSkeleton(skeletonPath, problem);
+         if (!skeleton)
          {
-            return FailCal3D("skeleton", skeletonPath);
+            return Fail("skeleton", skeletonPath, problem);
          }
+         core.setCoreSkeleton(skeleton.get());
          for (const CharacterFileHandler::Item& mesh : handler.mMeshes)
          {
-            if (!Readable("mesh", directory, mesh.fileName, PartKind::MESH))
+            if (AddPart("mesh", mesh, directory, Cal3DIO::ReadCoreMesh,
+                        [&core](CalCoreMesh* part) { return core.addCoreMesh(part); },
+                        [&core](const std::string& name, int id) { core.addMeshName(name, id); }) < 0)
             {
                return false;
-            }
-            const int id = AddPart<CalCoreMesh>(mesh, directory,
-               [](const std::string& path) { return CalLoader::loadCoreMesh(path); },
-               [&core](CalCoreMesh* part) { return core.addCoreMesh(part); },
-               [&core](const std::string& name, int id) { core.addMeshName(name, id); });
-            if (id < 0)
-            {
-               return FailCal3D("mesh", Resolve(directory, mesh.fileName));
             }
          }
          for (const CharacterFileHandler::Item& material : handler.mMaterials)
          {
-            if (!Readable("material", directory, material.fileName, PartKind::MATERIAL))
-            {
-               return false;
-            }
-            const int id = AddPart<CalCoreMaterial>(material, directory,
-               [](const std::string& path) { return CalLoader::loadCoreMaterial(path); },
-               [&core](CalCoreMaterial* part) { return core.addCoreMaterial(part); },
-               [&core](const std::string& name, int id) { core.addMaterialName(name, id); });
+            const int id = AddPart("material", material, directory, Cal3DIO::ReadCoreMaterial,
+                                   [&core](CalCoreMaterial* part) { return core.addCoreMaterial(part); },
+                                   [&core](const std::string& name, int id) { core.addMaterialName(name, id); });
             if (id < 0)
             {
-               return FailCal3D("material", Resolve(directory, material.fileName));
+               return false;
             }
             core.createCoreMaterialThread(id);
             core.setCoreMaterialId(id, 0, id);
          }
+         // Animations are checked, then read by Cal3D.
          for (const CharacterFileHandler::Item& animation : handler.mAnimations)
          {
             const std::string path = Resolve(directory, animation.fileName);
-            if (!Readable("animation", directory, animation.fileName, PartKind::ANIMATION))
+            if (!Findable("animation", directory, animation.fileName))
             {
                return false;
             }
-            if (core.loadCoreAnimation(path, PartName(animation)) < 0)
+            problem = Cal3DIO::CheckPartFile(path, Cal3DIO::PartKind::ANIMATION,
+                                             static_cast<int>(skeleton->getVectorCoreBone().size()));
+            if (!problem.empty())
+            {
+               return Fail("animation", path, problem);
+            }
+            const int id = core.loadCoreAnimation(path, PartName(animation));
+            if (id < 0)
             {
                return FailCal3D("animation", path);
             }
+            core.getCoreAnimation(id)->setFilename(path);
          }
-         const ModelProblem problem = CheckCoreModel(core, skeletonPath);
-         return problem.reason.empty() || Fail("character part", problem.file, problem.reason);
+         const Cal3DIO::ModelProblem fault = Cal3DIO::CheckCoreModel(core, skeletonPath);
+         return fault.reason.empty() || Fail("character part", fault.file, fault.reason);
       }
    }
 
@@ -213,13 +219,13 @@ namespace dtAnim
       }
       CharacterFileHandler handler;
       std::string problem;
-      if (!dtUtil::ReadXmlFile(filename, handler, problem))
+      if (!dtUtil::ReadXmlFile(filename, CharacterFileHandler::MAX_FILE_BYTES, handler, problem))
       {
          Fail("character file", filename, problem);
          return nullptr;
       }
 
-      auto core = std::make_shared<CalCoreModel>(handler.mName.empty() ? filename : handler.mName);
+      std::shared_ptr<CalCoreModel> core = NewCoreModel(handler.mName.empty() ? filename : handler.mName);
       if (!LoadParts(*core, handler, DirectoryOf(filename)))
       {
          return nullptr;

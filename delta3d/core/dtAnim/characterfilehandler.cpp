@@ -3,6 +3,8 @@
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <filesystem>
+
 namespace dtAnim
 {
    namespace
@@ -16,29 +18,40 @@ namespace dtAnim
       }
    }
 
-   void CharacterFileHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
-                                           const xercesc::Attributes& attributes)
+   void CharacterFileHandler::CountPart(const std::string& fileName)
+   {
+      if (mFiles.size() >= MAX_PARTS)
+      {
+         throw dtUtil::XmlRefused("the character names more than " + std::to_string(MAX_PARTS) + " parts");
+      }
+      // "a.xmf" and "./a.xmf" are one file.
+      if (!mFiles.insert(std::filesystem::path(fileName).lexically_normal().string()).second)
+      {
+         throw dtUtil::XmlRefused("the character names the file \"" + fileName + "\" more than once");
+      }
+   }
+
+   void CharacterFileHandler::StartElement(const XMLCh* localName, const XMLCh*, const xercesc::Attributes& attributes)
    {
       const std::string element = ToUtf8(localName);
       if (element == "character")
       {
          mName = dtUtil::AttributeValue(attributes, "name");
+         return;
       }
-      else if (element == "skeleton")
+      std::vector<Item>* list = element == "mesh"        ? &mMeshes
+                                : element == "material"  ? &mMaterials
+                                : element == "animation" ? &mAnimations
+                                                         : nullptr;
+      if (element == "skeleton")
       {
          mSkeletonFile = dtUtil::AttributeValue(attributes, "fileName");
+         CountPart(mSkeletonFile);
       }
-      else if (element == "mesh")
+      else if (list != nullptr)
       {
-         mMeshes.push_back(ReadItem(attributes));
-      }
-      else if (element == "material")
-      {
-         mMaterials.push_back(ReadItem(attributes));
-      }
-      else if (element == "animation")
-      {
-         mAnimations.push_back(ReadItem(attributes));
+         list->push_back(ReadItem(attributes));
+         CountPart(list->back().fileName);
       }
    }
 }

@@ -1,5 +1,8 @@
 #include <dtUtil/xmlreader.h>
 
+#include <Cal3DIO/FileRead.h>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
@@ -21,11 +24,29 @@ namespace dtUtil
          manager.setEntityExpansionLimit(ENTITY_EXPANSION_LIMIT);
          return manager;
       }
+
+      const char* const DOCTYPE_REFUSED = "document type declarations are not accepted";
    }
 
    void XmlHandler::startDTD(const XMLCh*, const XMLCh*, const XMLCh*)
    {
-      throw XmlRefused("document type declarations are not accepted");
+      throw XmlRefused(DOCTYPE_REFUSED);
+   }
+
+   void XmlHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh* qName,
+                                 const xercesc::Attributes& attributes)
+   {
+      if (++mDepth > MAX_XML_DEPTH)
+      {
+         throw XmlRefused("elements nested more than " + std::to_string(MAX_XML_DEPTH) + " deep");
+      }
+      StartElement(localName, qName, attributes);
+   }
+
+   void XmlHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*)
+   {
+      --mDepth;
+      EndElement();
    }
 
    std::unique_ptr<xercesc::SAX2XMLReader> CreateXmlReader(XmlHandler& handler)
@@ -43,12 +64,23 @@ namespace dtUtil
       return reader;
    }
 
-   bool ReadXml(XmlHandler& handler, const std::function<void(xercesc::SAX2XMLReader&)>& parse, std::string& error)
+   bool ReadXmlText(const std::string& text, XmlHandler& handler, std::string& error)
    {
+      // Xerces reports a bare <!DOCTYPE name> to no handler, so the text is
+      // searched for one first; being read as UTF-8, it cannot hide one in
+      // another encoding.
+      if (text.find("<!DOCTYPE") != std::string::npos)
+      {
+         error = DOCTYPE_REFUSED;
+         return false;
+      }
       try
       {
          // The reader first: making it starts Xerces, which input sources need.
-         parse(*CreateXmlReader(handler));
+         const std::unique_ptr<xercesc::SAX2XMLReader> reader = CreateXmlReader(handler);
+         xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "");
+         source.setEncoding(xercesc::XMLUni::fgUTF8EncodingString);
+         reader->parse(source);
          return true;
       }
       catch (const xercesc::SAXParseException& exception)
@@ -66,9 +98,11 @@ namespace dtUtil
       return false;
    }
 
-   bool ReadXmlFile(const std::string& path, XmlHandler& handler, std::string& error)
+   bool ReadXmlFile(const std::string& path, std::size_t maxBytes, XmlHandler& handler, std::string& error)
    {
-      return ReadXml(handler, [&path](xercesc::SAX2XMLReader& reader) { reader.parse(path.c_str()); }, error);
+      std::string text;
+      return Cal3DIO::ReadFileWithin(path, maxBytes, text, error) &&
+             ReadXmlText(text, handler, error);
    }
 
    std::string AttributeValue(const xercesc::Attributes& attributes, const char* name)

@@ -3,6 +3,8 @@
 
 #include <Morvex/SpecialPoint.h>
 
+#include <Cal3DIO/PartSaver.h>
+
 #include <osg/Referenced>
 
 #include <string>
@@ -18,9 +20,9 @@ namespace dtAnim
 
 namespace Morvex
 {
-   /// Writes a character as Cal3D XML files (skeleton, one mesh file per core
-   /// mesh, one material file per core material), a character XML naming them
-   /// and an extra-data XML with weight, height and special points.
+   /// Writes a character as Cal3D files (skeleton, one mesh file per core mesh,
+   /// one material file per core material; XML or binary), a character XML
+   /// naming them and an extra-data XML with weight, height and special points.
    ///
    /// Every file is first written under a temporary name in its final folder;
    /// only when all of them were written are they renamed into place, so a
@@ -42,11 +44,13 @@ namespace Morvex
       AvatarSaver(const AvatarSaver& other);
       AvatarSaver& operator=(const AvatarSaver& other);
 
-      /// Writes the character file at path, its Cal3D files beside it and the
-      /// extra data at path's stem + "_ZembrinInfo.xml". True only when every
-      /// file was written; otherwise nothing is replaced and
+      /// Writes the character file at path, its Cal3D files beside it in the
+      /// format asked for and the extra data at path's stem + "_ZembrinInfo.xml".
+      /// Each Cal3D file is read back with the check every load makes. True
+      /// only when every file was written; otherwise nothing is replaced and
       /// GetLastErrorMessage() tells why.
-      bool SaveModel(const std::string& path, const dtAnim::Cal3DModelWrapper* model, AvatarExtraData& record);
+      bool SaveModel(const std::string& path, const dtAnim::Cal3DModelWrapper* model, AvatarExtraData& record,
+                     Cal3DIO::PartFormat format = Cal3DIO::PartFormat::XML);
 
       /// Where SaveModel puts the extra data of a character saved at characterPath:
       /// the path without its file name's extension, plus "_ZembrinInfo.xml".
@@ -55,8 +59,8 @@ namespace Morvex
       /// Writes the extra-data file alone; false when it could not be written.
       bool SaveExtraData(const std::string& path, AvatarExtraData& record);
 
-      /// Save one Cal3D part in the XML format its extension names (nothing for a
-      /// null part); false when the file could not be written.
+      /// Save one Cal3D part in the format its extension names, XML or binary
+      /// (nothing for a null part); false when the file could not be written.
       bool SaveSkeleton(const std::string& path, CalCoreSkeleton* skeleton) const;
       bool SaveMesh(const std::string& path, CalCoreMesh* mesh) const;
       bool SaveMaterial(const std::string& path, CalCoreMaterial* material) const;

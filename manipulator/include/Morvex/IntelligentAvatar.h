@@ -3,6 +3,7 @@
 
 #include <Morvex/SpecialPoint.h>
 
+#include <Cal3DIO/PartSaver.h>
 #include <Ostrel/ScaleDirection.h>
 #include <Ostrel/TORSO_REGION.h>
 
@@ -72,7 +73,8 @@ namespace Morvex
       /// points); true when every file was written. The weight saved is the one
       /// last set since the model was set, else the mass data's; the height is
       /// that of the figure as its skeleton poses it, height changes included.
-      bool SaveModel(const std::string& path);
+      /// The Cal3D parts are written in the format asked for.
+      bool SaveModel(const std::string& path, Cal3DIO::PartFormat format = Cal3DIO::PartFormat::XML);
 
    protected:
       virtual ~IntelligentAvatar();

@@ -55,8 +55,14 @@ namespace Kelvo
    /// The converter's arguments, its path first, for one export: the Cal3D
    /// files go to the output folder (ending with a separator), the generated
    /// python script to the script file (matrixUtils.py must lie beside it).
+   /// The face list is faceList, or FaceListFor(expFile) when it is empty.
    std::vector<std::string> ConverterArguments(const std::string& expFile, const std::string& outputFolder,
-                                               const std::string& scriptFile, const std::string& python);
+                                               const std::string& scriptFile, const std::string& python,
+                                               const std::string& faceList = std::string());
+
+   /// The face list of an export: an HSFaces.txt beside it (an export made
+   /// from another body model comes with its own), else the shipped one.
+   std::string FaceListFor(const std::string& expFile);
 
    /// Reads the python interpreter's path from the configuration file; true when
    /// a path was read and names an existing file.

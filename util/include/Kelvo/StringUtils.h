@@ -13,15 +13,6 @@ namespace Kelvo
    /// Copy of text (up to its first NUL) with every ch replaced by replacement.
    std::string ReplaceCharInString(const std::string& text, char ch, std::string replacement);
 
-   /// Length of the UTF-8 character at text[at] if it is one that XML can carry
-   /// (well-formed, shortest form, no surrogate, not U+FFFE or U+FFFF); 0 otherwise.
-   std::size_t XmlCharacterLength(const std::string& text, std::size_t at);
-
-   /// Appends text escaped for an XML attribute value; false (with out partly
-   /// written) for a control character or a byte sequence that is not UTF-8,
-   /// which XML cannot carry.
-   bool AppendXmlAttributeValue(const std::string& text, std::string& out);
-
    /// text escaped for an XML attribute value; characters XML cannot carry are dropped.
    std::string XmlAttributeValue(const std::string& text);
 

@@ -1,11 +1,11 @@
-#ifndef DTANIM_COREMODELCHECK_H
-#define DTANIM_COREMODELCHECK_H
+#ifndef CAL3DIO_COREMODELCHECK_H
+#define CAL3DIO_COREMODELCHECK_H
 
 #include <string>
 
 class CalCoreModel;
 
-namespace dtAnim
+namespace Cal3DIO
 {
    /// Checks a loaded core model before anything builds a model instance on it
    /// or works on it: at least one bone in a tree Cal3D can walk, meshes with
@@ -19,6 +19,7 @@ namespace dtAnim
    };
 
    /// The first problem found; the skeleton's file is given, as Cal3D does not keep it.
+   /// Null parts (a model whose parts were removed) are passed over.
    ModelProblem CheckCoreModel(CalCoreModel& core, const std::string& skeletonFile);
 }
 

@@ -1,19 +1,27 @@
-#include <dtAnim/coremodelcheck.h>
+#include <Cal3DIO/CoreModelCheck.h>
 
-#include <dtAnim/partfilecheck.h>
+#include <Cal3DIO/PartFileCheck.h>
+#include <Cal3DIO/XmlText.h>
 
 #include <cal3d/cal3d.h>
+#include <cal3d/corekeyframe.h>
 #include <cal3d/coretrack.h>
 
 #include <cmath>
 
-namespace dtAnim
+namespace Cal3DIO
 {
    namespace
    {
       /// Coordinates are metres; anything beyond this is no human figure and
       /// would overflow the squares and sums the modifiers compute.
       const float MAX_COORDINATE = 1.0e6f;
+      // Skin weights are fractions of one; a little more is rounding, far more
+      // multiplies positions out of any sane range.
+      const float MAX_INFLUENCE_WEIGHT = 1.0e3f;
+      // A rotation is a unit quaternion; one of length 0 turns everything into
+      // the origin.
+      const float MIN_QUATERNION_LENGTH = 1.0e-3f;
 
       bool Sane(float value)
       {
@@ -27,7 +35,16 @@ namespace dtAnim
 
       bool Sane(const CalQuaternion& q)
       {
-         return Sane(q.x) && Sane(q.y) && Sane(q.z) && Sane(q.w);
+         return Sane(q.x) && Sane(q.y) && Sane(q.z) && Sane(q.w) &&
+                std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w) >= MIN_QUATERNION_LENGTH;
+      }
+
+      /// Every name ends up in files we write (character XML, glTF's JSON), which
+      /// carry UTF-8 only; Cal3D takes a name's bytes as they are.
+      std::string CheckName(const std::string& kind, const std::string& name)
+      {
+         return IsXmlSafeName(name) ? std::string()
+                                            : "a " + kind + " name that is not UTF-8 or holds a character XML cannot carry";
       }
 
       bool InRange(int id, std::size_t count)
@@ -44,10 +61,16 @@ namespace dtAnim
          std::vector<BoneLinks> links;
          for (CalCoreBone* bone : skeleton->getVectorCoreBone())
          {
+            const std::string name = CheckName("bone", bone->getName());
+            if (!name.empty())
+            {
+               return "bone " + std::to_string(links.size()) + ": " + name;
+            }
             if (!Sane(bone->getTranslation()) || !Sane(bone->getRotation()) ||
                 !Sane(bone->getTranslationBoneSpace()) || !Sane(bone->getRotationBoneSpace()))
             {
-               return "bone \"" + bone->getName() + "\" has a coordinate that is not a number or is huge";
+               return "bone \"" + bone->getName() +
+                      "\" has a coordinate that is not a number or is huge, or a rotation of length 0";
             }
             const std::list<int>& children = bone->getListChildId();
             links.push_back(BoneLinks{bone->getParentId(), std::vector<int>(children.begin(), children.end())});
@@ -72,9 +95,9 @@ namespace dtAnim
             {
                return "an influence on bone id " + std::to_string(influence.boneId) + ", which does not exist";
             }
-            if (!std::isfinite(influence.weight))
+            if (!std::isfinite(influence.weight) || std::fabs(influence.weight) > MAX_INFLUENCE_WEIGHT)
             {
-               return "an influence weight that is not a number";
+               return "an influence weight that is not a number or is huge";
             }
          }
          return std::string();
@@ -130,6 +153,11 @@ namespace dtAnim
 
       std::string CheckMesh(CalCoreMesh& mesh, std::size_t bones)
       {
+         const std::string name = CheckName("mesh", mesh.getName());
+         if (!name.empty())
+         {
+            return name;
+         }
          std::vector<CalCoreSubmesh*>& submeshes = mesh.getVectorCoreSubmesh();
          if (submeshes.empty())
          {
@@ -146,13 +174,47 @@ namespace dtAnim
          return std::string();
       }
 
+      std::string CheckMaterial(CalCoreMaterial& material)
+      {
+         std::string problem = CheckName("material", material.getName());
+         for (int map = 0; map < material.getMapCount() && problem.empty(); ++map)
+         {
+            problem = CheckName("texture map file", material.getMapFilename(map));
+         }
+         return problem;
+      }
+
+      std::string CheckKeyframes(CalCoreTrack& track)
+      {
+         for (int id = 0; id < track.getCoreKeyframeCount(); ++id)
+         {
+            CalCoreKeyframe& keyframe = *track.getCoreKeyframe(id);
+            if (!std::isfinite(keyframe.getTime()) || !Sane(keyframe.getTranslation()) || !Sane(keyframe.getRotation()))
+            {
+               return "keyframe " + std::to_string(id) +
+                      ": a time or coordinate that is not a number or is huge, or a rotation of length 0";
+            }
+         }
+         return std::string();
+      }
+
       std::string CheckAnimation(CalCoreAnimation& animation, std::size_t bones)
       {
+         const std::string name = CheckName("animation", animation.getName());
+         if (!name.empty() || !std::isfinite(animation.getDuration()))
+         {
+            return name.empty() ? "a duration that is not a number" : name;
+         }
          for (CalCoreTrack* track : animation.getListCoreTrack())
          {
             if (!InRange(track->getCoreBoneId(), bones))
             {
                return "a track on bone id " + std::to_string(track->getCoreBoneId()) + ", which does not exist";
+            }
+            const std::string problem = CheckKeyframes(*track);
+            if (!problem.empty())
+            {
+               return "the track on bone " + std::to_string(track->getCoreBoneId()) + ": " + problem;
             }
          }
          return std::string();
@@ -171,12 +233,26 @@ namespace dtAnim
       for (int id = 0; id < core.getCoreMeshCount() && problem.reason.empty(); ++id)
       {
          CalCoreMesh* mesh = core.getCoreMesh(id);
-         problem = ModelProblem{mesh->getFilename(), CheckMesh(*mesh, bones)};
+         if (mesh != nullptr)
+         {
+            problem = ModelProblem{mesh->getFilename(), CheckMesh(*mesh, bones)};
+         }
+      }
+      for (int id = 0; id < core.getCoreMaterialCount() && problem.reason.empty(); ++id)
+      {
+         CalCoreMaterial* material = core.getCoreMaterial(id);
+         if (material != nullptr)
+         {
+            problem = ModelProblem{material->getFilename(), CheckMaterial(*material)};
+         }
       }
       for (int id = 0; id < core.getCoreAnimationCount() && problem.reason.empty(); ++id)
       {
          CalCoreAnimation* animation = core.getCoreAnimation(id);
-         problem = ModelProblem{animation->getFilename(), CheckAnimation(*animation, bones)};
+         if (animation != nullptr)
+         {
+            problem = ModelProblem{animation->getFilename(), CheckAnimation(*animation, bones)};
+         }
       }
       return problem;
    }
