@@ -1,27 +1,12 @@
-// Animations in both of Cal3D's formats, loaded with a small sound skeleton
-// and then played: the input's first byte chooses the format (bit 0: binary
-// .caf, else XML .xaf), the rest is the animation file.
+// Animations in both of Cal3D's formats, loaded with their skeleton and then
+// played: the input holds the XML skeleton and the animation file, split by a
+// separator line; its first byte chooses the animation's format (bit 0: binary
+// .caf, else XML .xaf).
 #include <dtAnim/cal3ddatabase.h>
 
 #include <cal3d/cal3d.h>
 
-#include <cstring>
-
 #include "FuzzSupport.h"
-
-namespace
-{
-   const char* const SKELETON = R"(<HEADER MAGIC="XSF" VERSION="1100"/>
-<SKELETON NUMBONES="2">
-<BONE ID="0" NAME="root" NUMCHILDS="1"><TRANSLATION>0 0 1</TRANSLATION><ROTATION>0 0 0 1</ROTATION>
-<LOCALTRANSLATION>0 0 -1</LOCALTRANSLATION><LOCALROTATION>0 0 0 1</LOCALROTATION>
-<PARENTID>-1</PARENTID><CHILDID>1</CHILDID></BONE>
-<BONE ID="1" NAME="tip" NUMCHILDS="0"><TRANSLATION>0 0 0.5</TRANSLATION><ROTATION>0 0 0 1</ROTATION>
-<LOCALTRANSLATION>0 0 -1.5</LOCALTRANSLATION><LOCALROTATION>0 0 0 1</LOCALROTATION>
-<PARENTID>0</PARENTID></BONE>
-</SKELETON>
-)";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -29,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    {
       return 0;
    }
-   static const std::string skeleton = ZembrinFuzz::WriteScratch("s.xsf", SKELETON, std::strlen(SKELETON));
-   (void)skeleton;
+   const std::vector<std::string> files = ZembrinFuzz::SplitInput(data + 1, size - 1, "\n=====\n", 2);
    const std::string animation = data[0] & 1 ? "a.caf" : "a.xaf";
    std::filesystem::remove(ZembrinFuzz::ScratchDir() + "/a.caf");
    std::filesystem::remove(ZembrinFuzz::ScratchDir() + "/a.xaf");
-   ZembrinFuzz::WriteScratch(animation, data + 1, size - 1);
+   ZembrinFuzz::WriteScratch("s.xsf", files[0].data(), files[0].size());
+   ZembrinFuzz::WriteScratch(animation, files[1].data(), files[1].size());
    const std::string character = "<character><skeleton fileName=\"s.xsf\"/><animation fileName=\"" + animation +
                                  "\" name=\"fuzzed\"/></character>";
    const std::string path = ZembrinFuzz::WriteScratch("c.xml", character.data(), character.size());

@@ -109,17 +109,23 @@ namespace Morvex
             return false;
          }
          // A second name for the file being replaced: the rename then only
-         // takes the final name from it, and a failure can give it back.
+         // takes the final name from it, and a failure can give it back. A
+         // file system without hard links gets a copy instead.
          const std::string backup = UniqueSibling(file.final, "-previous-");
-         if (link(file.final.c_str(), backup.c_str()) == 0)
+         if (link(file.final.c_str(), backup.c_str()) != 0)
          {
-            file.backup = backup;
+            if (errno == ENOENT)
+            {
+               continue; // nothing to replace
+            }
+            std::error_code copyError;
+            if (!std::filesystem::copy_file(file.final, backup, copyError))
+            {
+               error = "Could not replace \"" + file.final + "\": " + copyError.message() + ".";
+               return false;
+            }
          }
-         else if (errno != ENOENT)
-         {
-            error = "Could not replace \"" + file.final + "\": " + SystemError() + ".";
-            return false;
-         }
+         file.backup = backup;
       }
       return true;
    }
