@@ -154,7 +154,7 @@ PopulationReport::Reached PopulationReport::Measure(const std::string& id) const
    const std::string character = (folder / "avatar.xml").string();
    AccuracyReport saved(Morvex::AdaptationPipeline::Options(), nullptr, -1.0);
    dtCore::RefPtr<dtAnim::Cal3DModelWrapper> model = dtAnim::Cal3DDatabase::GetInstance().Load(character);
-   if (!saved.Measure(character, problem) || !model.valid())
+   if (!saved.Measure(character, character, problem) || !model.valid())
    {
       reached.problem = character + ": " + (problem.empty() ? "could not be read back" : problem);
       return reached;
