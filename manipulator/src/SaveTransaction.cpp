@@ -26,11 +26,13 @@ namespace Morvex
                 std::to_string(counter++) + kind + finalPath.substr(nameStart);
       }
 
-      /// Flushes a file or folder to the disk.
-      bool Sync(const std::string& path, int flags)
+      /// Flushes a folder to the disk; with everything written on its file
+      /// system, the files in it too. One flush of the whole file system costs
+      /// one journal commit, where a flush of each file costs one per file.
+      bool Sync(const std::string& folder, bool wholeFileSystem)
       {
-         const int file = open(path.c_str(), flags | O_RDONLY | O_CLOEXEC);
-         const bool synced = file >= 0 && fsync(file) == 0;
+         const int file = open(folder.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+         const bool synced = file >= 0 && (wholeFileSystem ? syncfs(file) : fsync(file)) == 0;
          const int savedErrno = errno;
          if (file >= 0)
          {
@@ -93,19 +95,32 @@ namespace Morvex
       return mFiles.back();
    }
 
+   bool SaveTransaction::FlushWritten(std::string& error) const
+   {
+      std::set<std::string> folders;
+      for (const PendingFile& file : mFiles)
+      {
+         if (folders.insert(FolderOf(file.temporary)).second && !Sync(FolderOf(file.temporary), true))
+         {
+            error = WriteError(file, SystemError());
+            return false;
+         }
+      }
+      return true;
+   }
+
    bool SaveTransaction::KeepBackups(std::string& error)
    {
+      if (!FlushWritten(error))
+      {
+         return false;
+      }
       for (PendingFile& file : mFiles)
       {
          std::error_code status;
          if (std::filesystem::is_directory(file.final, status))
          {
             error = "Could not replace \"" + file.final + "\": it is a folder.";
-            return false;
-         }
-         if (!Sync(file.temporary, 0))
-         {
-            error = WriteError(file, SystemError());
             return false;
          }
          // A second name for the file being replaced: the rename then only
@@ -169,7 +184,7 @@ namespace Morvex
       }
       for (const std::string& folder : folders)
       {
-         if (!Sync(folder, O_DIRECTORY))
+         if (!Sync(folder, false))
          {
             error = "Could not flush the folder \"" + folder + "\" to the disk: " + SystemError() + ".";
             Restore(mFiles.size());

@@ -59,6 +59,8 @@ namespace Morvex
       bool Commit(std::string& error);
 
    private:
+      /// Flushes the written temporary files to the disk.
+      bool FlushWritten(std::string& error) const;
       bool KeepBackups(std::string& error);
       /// Puts back what the first count files replaced.
       void Restore(std::size_t count);

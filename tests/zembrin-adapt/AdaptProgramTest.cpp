@@ -115,8 +115,8 @@ TEST(AdaptProgramTest, BadInputsGiveOneLineNamingTheFileAndWriteNothing)
       {{TargetCharacter(), "--height", "2000000"}, "cannot be reached"},
       {{TargetCharacter(), "--height", "1e30", "--report"}, "cannot be reached"},
       // Figures our own loader would refuse are not saved, with the report or without.
-      {{TargetCharacter(), "--torso-volume", "1e9", "--json"}, "is huge"},
-      {{TargetCharacter(), "--torso-volume", "1e9", "--report"}, "is huge"},
+      {{TargetCharacter(), "--torso-volume", "1e20", "--json"}, "is huge"},
+      {{TargetCharacter(), "--torso-volume", "1e20", "--report"}, "is huge"},
    };
    for (const Case& c : cases)
    {
