@@ -876,6 +876,17 @@ namespace
 class EditorScenarioTest : public EditorTest
 {
 protected:
+   /// Opens the adult sample export, converted; false when it is not shipped.
+   bool OpenAdultExport()
+   {
+      const std::string adult = AdultExport();
+      if (!adult.empty())
+      {
+         Open(adult, true);
+      }
+      return !adult.empty();
+   }
+
    Adaptation AdaptAndApply()
    {
       Labelled<QCheckBox>("Height (m)")->setChecked(true);
@@ -1066,12 +1077,10 @@ namespace
 
 TEST_F(EditorScenarioTest, ApplyReachesTheStatureAskedForAndCheckedBonesKeepTheirLengths)
 {
-   const std::string adult = AdultExport();
-   if (adult.empty())
+   if (!OpenAdultExport())
    {
       GTEST_SKIP() << "No Adult175 export in zembrin_data/ramsis_exp";
    }
-   Open(adult, true);
    ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
    QTableWidget* measures = mWindow->findChild<QTableWidget*>("measurementsTable");
    ASSERT_NE(measures, nullptr);
@@ -1294,12 +1303,10 @@ TEST(FigureFacingTest, TheToesOrTheEyesTellWhereTheFigureFaces)
 
 TEST_F(EditorScenarioTest, AMovedPointStaysMovedAndSelectedUntilTheResultIsReset)
 {
-   const std::string adult = AdultExport();
-   if (adult.empty())
+   if (!OpenAdultExport())
    {
       GTEST_SKIP() << "No Adult175 export in zembrin_data/ramsis_exp";
    }
-   Open(adult, true);
    Action("Apply")->trigger();
    QComboBox* points = mWindow->findChild<QComboBox*>();
    QDoubleSpinBox* x = mWindow->findChild<QDoubleSpinBox*>("xSpinBox");
@@ -1464,12 +1471,10 @@ TEST_F(EditorTest, TheWindowFitsASmallScreenWithApplyInSightAndKeepsItsLayout)
 
 TEST_F(EditorScenarioTest, ApplyReachesTheTargetsTypedInAndMarksThoseThatCannotBeReached)
 {
-   const std::string adult = AdultExport();
-   if (adult.empty())
+   if (!OpenAdultExport())
    {
       GTEST_SKIP() << "No Adult175 export in zembrin_data/ramsis_exp";
    }
-   Open(adult, true);
    ASSERT_TRUE(mResponder.Warnings().isEmpty()) << mResponder.Warnings().join("\n").toStdString();
    QTableWidget* measures = mWindow->findChild<QTableWidget*>("measurementsTable");
    ASSERT_NE(measures, nullptr);
