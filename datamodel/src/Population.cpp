@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -136,13 +137,15 @@ namespace Ostrel
             }
             numbers.push_back(number);
          }
+         // n is a count of subjects: a whole number that an int holds.
+         if (!(numbers[2] > 0.0) || !(numbers[0] >= 2.0 && numbers[0] <= std::numeric_limits<int>::max()) ||
+             numbers[0] != std::floor(numbers[0]))
+         {
+            return fail(statistics.name + ": the sd must be positive and n a whole number of at least 2");
+         }
          statistics.subjects = int(numbers[0]);
          statistics.mean = numbers[1];
          statistics.sd = numbers[2];
-         if (!(statistics.sd > 0.0) || statistics.subjects < 2)
-         {
-            return fail(statistics.name + ": the sd must be positive and n at least 2");
-         }
          for (std::size_t p = 0; p < percents.size(); ++p)
          {
             statistics.percentiles.emplace_back(percents[p], numbers[3 + p]);

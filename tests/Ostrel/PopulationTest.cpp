@@ -94,6 +94,8 @@ namespace
          {"name,unit,n,mean,sd,a\na,m,5,1,1,1\n", "the header must begin with measure,unit,n,mean,sd"},
          {"measure,unit,n,mean,sd,a\na,m,5,1,x,1\n", "sd of a is not a number: x"},
          {"measure,unit,n,mean,sd,a\na,m,5,1,0,1\n", "a: the sd must be positive"},
+         {"measure,unit,n,mean,sd,a\na,m,1e12,1,1,1\n", "a: the sd must be positive and n a whole number"},
+         {"measure,unit,n,mean,sd,a\na,m,2.5,1,1,1\n", "a: the sd must be positive and n a whole number"},
          {"measure,unit,n,mean,sd,a,b\na,m,5,1,1,1\n", "the row has 6 fields, the header 7"},
          {"measure,unit,n,mean,sd,b,a\na,m,5,1,1,1,0\nb,m,5,1,1,0,1\n", "the correlation columns must name"},
          {"measure,unit,n,mean,sd,a,b\na,m,5,1,1,1,0.2\nb,m,5,1,1,0.3,1\n", "are not a correlation matrix"},
